@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# One end-to-end case of the Windows executables, run under Wine:
+#   bash wine_tests.sh CASE [PROGRAM.exe ...]
+# The environment names the Wine to use (WINE, WINESERVER, WINEPREFIX) and a
+# scratch directory (WORK_DIR). The clock of a Windows program cannot be pinned
+# from outside, so every case either has one right answer whatever the second
+# (identical sayings, or nothing to choose) or is checked against the whole
+# set of answers the choice allows.
+set -uo pipefail
+
+case_name=$1
+shift
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A fresh directory of the case's own, under WORK_DIR.
+new_dir() {
+    local dir
+    dir=$(mktemp -d "$WORK_DIR/$case_name.XXXXXX") || exit 1
+    echo "$dir"
+}
+
+# run DIR PROGRAM ARGS...: runs PROGRAM under Wine in DIR with no input; its
+# output lands in $out and $err, its exit status in $status.
+run() {
+    local dir=$1
+    shift
+    (cd "$dir" && "$WINE" "$@" </dev/null >"$out" 2>"$err")
+    status=$?
+}
+
+# The bytes that printf makes of a format, in a file for cmp.
+bytes_of() {
+    # shellcheck disable=SC2059 # the format is the fixture
+    printf -- "$1" >"$expected"
+}
+
+show() {
+    od -A d -c "$1" | head -20 >&2
+}
+
+# expect_out WHAT FORMAT...: standard output is the bytes of one of the formats.
+expect_out() {
+    local what=$1 format
+    shift
+    for format in "$@"; do
+        bytes_of "$format"
+        cmp -s "$expected" "$out" && return 0
+    done
+    fail "$what: standard output is none of the $# expected"
+    echo "got:" >&2
+    show "$out"
+    echo "expected (the first of them):" >&2
+    bytes_of "$1"
+    show "$expected"
+}
+
+expect_status() {
+    [ "$status" = "$2" ] || fail "$1: exit status $status, expected $2"
+}
+
+expect_no_err() {
+    [ -s "$err" ] && fail "$1: standard error is not empty: $(head -c 300 "$err")"
+}
+
+# The sayings file of a directory, from a printf format.
+sayings_file() {
+    # shellcheck disable=SC2059 # the format is the fixture
+    printf -- "$2" >"$1/VESPIK.CMP"
+}
+
+# repeat N FORMAT: FORMAT N times over.
+repeat() {
+    local i text=
+    for ((i = 0; i < $1; i++)); do
+        text+=$2
+    done
+    printf '%s' "$text"
+}
+
+prefix_start() {
+    rm -rf "$WINEPREFIX" "$WORK_DIR"
+    mkdir -p "$WORK_DIR" || exit 1
+    "$WINE" wineboot --init >/dev/null 2>&1
+    "$WINESERVER" -w
+    [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix was made at $WINEPREFIX"
+}
+
+prefix_stop() {
+    "$WINESERVER" -k 2>/dev/null
+    return 0
+}
+
+# imports OBJDUMP PROGRAM...: each program needs no DLL beyond Windows' own.
+imports() {
+    local objdump=$1 exe dll
+    shift
+    for exe in "$@"; do
+        local dlls
+        dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+        [ -n "$dlls" ] || fail "$exe: no imports found"
+        for dll in $dlls; do
+            case ${dll,,} in
+            kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | advapi32.dll | user32.dll | shell32.dll) ;;
+            *) fail "$exe needs $dll, which Windows does not have of its own" ;;
+            esac
+        done
+    done
+}
+
+# Nothing to open, also when VESPIK.CMP is a directory (Windows cannot open one
+# as a file): the message with the platform's line end, and status 10.
+missing_file() {
+    local vespik=$1 empty dir_named
+    empty=$(new_dir)
+    dir_named=$(new_dir)
+    mkdir "$dir_named/VESPIK.CMP"
+    for dir in "$empty" "$dir_named"; do
+        for args in "" 3; do
+            local what="${dir##*/} ${args:-(no argument)}"
+            run "$dir" "$vespik" $args
+            expect_out "$what" "I can't open file: VESPIK.CMP!\r\n"
+            expect_no_err "$what"
+            expect_status "$what" 10
+        done
+    done
+}
+
+# Identical sayings make the output independent of the draw. The file is read
+# as bytes: the head's CR, a CR inside a line and before its LF, 0x1A (an end
+# of file only to a text-mode reader) and bytes above the word table all stay;
+# standard output turns every LF into CR LF and nothing else.
+exact_bytes() {
+    local vespik=$1 dir line printed big
+    line='\x93 \x82 is\r in\x1a\x1a \xd8\xff\x86\r\n'
+    printed='The theory is\r in\x1a\x1a \xd8\xffEvolution\r\r\n\r\n'
+    dir=$(new_dir)
+
+    sayings_file "$dir" "3\r\n$(repeat 3 "$line")"
+    run "$dir" "$vespik" 5
+    expect_out "three alike, argument 5" "$(repeat 2 "$printed")"
+    expect_no_err "three alike"
+    expect_status "three alike" 0
+
+    sayings_file "$dir" "2\n$line$line"
+    run "$dir" "$vespik"
+    expect_out "two alike, no argument" "$printed"
+    expect_status "two alike" 0
+
+    # Long enough that both streams cross many buffers.
+    big='\x80 and \x93 \x82 of it all, a line of some length to fill the buffers, \x1a\r\n'
+    sayings_file "$dir" "3000\n$(repeat 3000 "$big")"
+    run "$dir" "$vespik" 4000
+    expect_out "3000 alike, argument 4000" \
+        "$(repeat 2999 'evolution and The theory of it all, a line of some length to fill the buffers, \x1a\r\r\n\r\n')"
+    expect_status "3000 alike" 0
+}
+
+# How many sayings an argument asks for, read 16 bits wide whatever the width
+# of long: ten alike sayings show the number printed.
+argument_forms() {
+    local vespik=$1 dir entry arg count
+    dir=$(new_dir)
+    sayings_file "$dir" "10\n$(repeat 10 'same\n')"
+    # argument=sayings printed; "none" runs without an argument.
+    local table=(none=1 1=1 3=3 +3=3 " 3=3" 2x=2 65537=1 65539=3 4294967298=2
+        9=9 10=9 32767=9 0=0 -2=0 abc=0 =0 32768=0 65535=0 x5=0)
+    for entry in "${table[@]}"; do
+        arg=${entry%=*}
+        count=${entry##*=}
+        if [ "$arg" = none ]; then
+            run "$dir" "$vespik"
+        else
+            run "$dir" "$vespik" "$arg"
+        fi
+        expect_out "argument '$arg'" "$(repeat "$count" 'same\r\n\r\n')"
+        expect_no_err "argument '$arg'"
+        expect_status "argument '$arg'" 0
+    done
+    run "$dir" "$vespik" 3 1 junk
+    expect_out "further arguments" "$(repeat 3 'same\r\n\r\n')"
+    expect_status "further arguments" 0
+}
+
+# Distinct sayings: the output is one of the choices the draw allows, in file
+# order, each saying once.
+choice_among_sayings() {
+    local vespik=$1 dir
+    local a='alpha\r\n\r\n' b='The beta\r\n\r\n' c='gamma\r\n\r\n'
+    dir=$(new_dir)
+    sayings_file "$dir" '3\nalpha\n\x93 beta\ngamma\n'
+    run "$dir" "$vespik" 2
+    expect_out "two of three" "$a$b" "$a$c" "$b$c"
+    expect_status "two of three" 0
+    run "$dir" "$vespik"
+    expect_out "one of three" "$a" "$b" "$c"
+    expect_status "one of three" 0
+    sayings_file "$dir" '2\nalpha\n\x93 beta'
+    run "$dir" "$vespik" 1
+    expect_out "one of two, the last without LF" "$a" 'The beta'
+    expect_status "one of two" 0
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+out=$scratch/out
+err=$scratch/err
+expected=$scratch/expected
+status=0
+
+case $case_name in
+imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings)
+    "$case_name" "$@"
+    ;;
+*)
+    echo "unknown case: $case_name" >&2
+    exit 2
+    ;;
+esac
+if [ "$failures" -ne 0 ]; then
+    echo "$case_name: $failures failed" >&2
+    exit 1
+fi
+echo "$case_name: passed"
