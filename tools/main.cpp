@@ -1,6 +1,7 @@
 // vespik-file: makes, expands and checks the sayings files that vespik reads.
 
 #include "output_file.h"
+#include "platform.h"
 #include "vespik_file.h"
 
 #include <cerrno>
@@ -68,6 +69,7 @@ bool open_input(const std::string &path, input &in, std::string &error) {
     if (path.empty() || path == "-") {
         in.stream = stdin;
         in.name = "<stdin>";
+        vespik_file::platform::set_binary(stdin);
         return true;
     }
     in.name = path;
@@ -83,7 +85,7 @@ int pack(const std::string &text, const std::string &out_path) {
     if (!open_input(text, in, error))
         return fail(error);
     // The count heads the file, so the body waits here until the whole text is accepted.
-    std::FILE *body = std::tmpfile();
+    std::FILE *body = vespik_file::platform::scratch_file();
     if (body == nullptr)
         return fail(std::string("vespik-file: temporary file: ") + std::strerror(errno));
     long sayings = vespik_file::pack_body(in.stream, in.name, body, error);
@@ -111,7 +113,7 @@ int unpack(const std::string &cmp, const std::string &out_path) {
     if (!open_input(cmp, in, error))
         return fail(error);
     vespik_file::output out;
-    if (!vespik_file::open_output(out_path, out, error))
+    if (!vespik_file::open_output(out_path, out, error, true))
         return fail(error);
     if (vespik_file::unpack(in.stream, in.name, out.stream, error) != 0) {
         std::string ignored;

@@ -1,9 +1,8 @@
 #include "output_file.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vespik_file {
 
@@ -15,36 +14,19 @@ std::string failure(const std::string &name, int number) {
 
 } // namespace
 
-bool open_output(const std::string &path, output &out, std::string &error) {
+bool open_output(const std::string &path, output &out, std::string &error, bool text) {
     out = output{};
     if (path.empty() || path == "-") {
         out.stream = stdout;
         out.name = "standard output";
+        if (!text)
+            platform::set_binary(stdout);
         return true;
     }
     out.name = out.path = path;
-    std::string pattern = path + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = failure(path, errno);
-        return false;
-    }
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat old {};
-    mode_t mode;
-    if (stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    out.temporary = pattern;
-    out.stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    out.stream = platform::create_beside(path, text, out.temporary);
     if (out.stream == nullptr) {
         error = failure(path, errno);
-        close(fd);
-        unlink(out.temporary.c_str());
         return false;
     }
     return true;
@@ -60,20 +42,18 @@ bool finish_output(output &out, bool keep, std::string &error) {
             error = failure(out.name, errno);
         return !failed;
     }
-    if (!failed && fsync(fileno(out.stream)) != 0)
-        failed = true;
     int number = errno;
+    if (!failed && (number = platform::sync(out.stream)) != 0)
+        failed = true;
     if (std::fclose(out.stream) != 0 && !failed) {
         failed = true;
         number = errno;
     }
     out.stream = nullptr;
-    if (keep && !failed && std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
+    if (keep && !failed && (number = platform::replace(out.temporary, out.path)) != 0)
         failed = true;
-        number = errno;
-    }
     if (!keep || failed)
-        unlink(out.temporary.c_str());
+        std::remove(out.temporary.c_str());
     if (failed)
         error = failure(out.name, number);
     return !failed;

@@ -16,8 +16,10 @@ struct output {
     std::string temporary; // written first, beside path, then renamed onto it
 };
 
-// An empty path or "-" is standard output. Returns false with one line in error.
-bool open_output(const std::string &path, output &out, std::string &error);
+// An empty path or "-" is standard output. text asks for the platform's line
+// ends (CR LF where that is the convention); otherwise the bytes go out exactly.
+// Returns false with one line in error.
+bool open_output(const std::string &path, output &out, std::string &error, bool text = false);
 
 // Flushes and closes out; keep puts the file in place, otherwise the
 // temporary goes away. Returns false with one line in error when anything

@@ -205,6 +205,72 @@ choice_among_sayings() {
     expect_status "one of two" 0
 }
 
+# vespik-file: pack writes bytes, the same from LF or CR LF text and to a file
+# or standard output; unpack writes text with CR LF; -o replaces a file that
+# is there, and a refusal leaves it as it was. Every line here has exactly one
+# shortest packing: table words stand whole, spaces and the rest are literal.
+file_round_trip() {
+    local tool=$1 vespik=$2 dir variant
+    local packed='3\n\x93 \x82 \x85 \x80\n\x88 \x81 \x1a \xaa.\n1\r2 (\xa8)\n'
+    local lines='The theory of evolution\r\nis the \x1a science.\r\n1\r2 (God)\r\n'
+    local texts=('The theory of evolution\nis the \x1a science.\n1\r2 (God)\n'
+        "$lines" 'The theory of evolution\r\nis the \x1a science.\n1\r2 (God)')
+    dir=$(new_dir)
+    for variant in 0 1 2; do
+        printf -- "${texts[$variant]}" >"$dir/text"
+        run "$dir" "$tool" pack text
+        expect_out "pack text $variant to standard output" "$packed"
+        expect_no_err "pack text $variant"
+        expect_status "pack text $variant" 0
+        echo "an older file" >"$dir/OUT.CMP"
+        run "$dir" "$tool" pack -o OUT.CMP text
+        expect_status "pack text $variant -o OUT.CMP" 0
+        cp "$dir/OUT.CMP" "$out"
+        expect_out "pack text $variant -o OUT.CMP, replacing a file" "$packed"
+    done
+    (cd "$dir" && "$WINE" "$tool" pack <text >"$out" 2>"$err")
+    status=$?
+    expect_out "pack from standard input" "$packed"
+    expect_status "pack from standard input" 0
+
+    printf -- "$packed" >"$dir/VESPIK.CMP"
+    run "$dir" "$tool" unpack VESPIK.CMP
+    expect_out "unpack to standard output" "$lines"
+    expect_status "unpack to standard output" 0
+    (cd "$dir" && "$WINE" "$tool" unpack <VESPIK.CMP >"$out" 2>"$err")
+    status=$?
+    expect_out "unpack from standard input" "$lines"
+    expect_status "unpack from standard input" 0
+    echo "an older file" >"$dir/back.txt"
+    run "$dir" "$tool" unpack VESPIK.CMP -o back.txt
+    expect_status "unpack -o back.txt" 0
+    cp "$dir/back.txt" "$out"
+    expect_out "unpack -o back.txt, replacing a file" "$lines"
+
+    run "$dir" "$tool" pack back.txt -o again.cmp
+    expect_status "pack of what unpack wrote" 0
+    cp "$dir/again.cmp" "$out"
+    expect_out "pack of what unpack wrote" "$packed"
+
+    run "$dir" "$vespik" 2
+    local a='The theory of evolution\r\n\r\n' b='is the \x1a science.\r\n\r\n' c='1\r2 (God)\r\n\r\n'
+    expect_out "vespik 2 on the packed file" "$a$b" "$a$c" "$b$c"
+    expect_status "vespik 2 on the packed file" 0
+
+    # Refused text: one line on standard error, nothing written, nothing left behind.
+    printf 'The theory\nof \x80 evolution\n' >"$dir/bad.txt"
+    cp "$dir/VESPIK.CMP" "$dir/keep"
+    run "$dir" "$tool" pack bad.txt -o VESPIK.CMP
+    expect_status "refused text" 1
+    expect_out "refused text" ''
+    [ "$(wc -l <"$err")" = 1 ] || fail "refused text: not one line on standard error: $(cat "$err")"
+    cmp -s "$dir/keep" "$dir/VESPIK.CMP" || fail "refused text: VESPIK.CMP was changed"
+    local left
+    left=$(cd "$dir" && ls | grep -v -x -e text -e OUT.CMP -e VESPIK.CMP -e back.txt \
+        -e again.cmp -e bad.txt -e keep)
+    [ -z "$left" ] || fail "files left behind: $left"
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 out=$scratch/out
@@ -213,7 +279,7 @@ expected=$scratch/expected
 status=0
 
 case $case_name in
-imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings)
+imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip)
     "$case_name" "$@"
     ;;
 *)

@@ -1,0 +1,102 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace vespik_file::platform {
+
+namespace {
+
+// The errno that fits a failed Win32 call, for one-line messages.
+int errno_of(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+void set_binary(std::FILE *stream) {
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+std::FILE *create_beside(const std::string &path, bool text, std::string &temporary) {
+    // Names are tried until one is free; O_EXCL makes taking one safe.
+    DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08lx",
+                      static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919u));
+        std::string name = path + suffix;
+        int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
+                       _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        std::FILE *file = _fdopen(fd, text ? "w" : "wb");
+        if (file == nullptr) {
+            int number = errno;
+            _close(fd);
+            _unlink(name.c_str());
+            errno = number;
+            return nullptr;
+        }
+        temporary = name;
+        return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+std::FILE *scratch_file() {
+    // The C library's tmpfile() would make its file in the root of the drive,
+    // where a user may not write: the user's temporary directory is the place.
+    char directory[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(directory, "vsp", 0, name) == 0) {
+        errno = errno_of(GetLastError());
+        return nullptr;
+    }
+    // D: deleted when closed, also when the process ends without closing it.
+    std::FILE *file = std::fopen(name, "w+bD");
+    if (file == nullptr) {
+        int number = errno;
+        DeleteFileA(name);
+        errno = number;
+    }
+    return file;
+}
+
+int sync(std::FILE *file) {
+    return _commit(_fileno(file)) == 0 ? 0 : errno;
+}
+
+int replace(const std::string &from, const std::string &to) {
+    // rename() refuses when to exists; this replaces it in one step.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return errno_of(GetLastError());
+}
+
+} // namespace vespik_file::platform
