@@ -36,10 +36,47 @@ void line_packer::put(unsigned char c) {
 }
 
 // Every later path starts from one of the last few positions (no word is
-// longer than that). A position that lies on a cheapest path to each of them
-// lies on a cheapest path of the whole line, wherever it ends: the parse up to
-// it is final and can go out.
+// longer than that), so a position through which the best path to each of
+// them runs is on the best path of the whole line, wherever it ends: the parse
+// up to it is final and can go out. The best path here is the one that the
+// search over the whole line would pick, so the result does not depend on
+// when this runs.
 void line_packer::try_to_commit() {
+    const auto &index = words();
+    std::size_t n = text.size();
+    std::size_t low = n + 1 >= index.longest ? n + 1 - index.longest : 0;
+    std::size_t frontier = n + 1 - low;
+    auto step = [&](std::size_t f) {
+        return choice[f] < 0x80 ? 1 : index.length[choice[f] - 0x80];
+    };
+    std::vector<std::uint8_t> on_paths(n + 1, 0);
+    for (std::size_t f = low; f <= n; ++f)
+        for (std::size_t i = f;; i -= step(i)) {
+            ++on_paths[i];
+            if (i == 0)
+                break;
+        }
+    std::size_t cut = low;
+    while (cut > 0 && on_paths[cut] != frontier)
+        --cut;
+    if (cut == 0 && n >= fallback)
+        cut = shared_cut();
+    if (cut > 0) {
+        emit(cut);
+        // The rest is searched again from the cut, so that its paths all start there.
+        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+        cost.assign(text.size() + 1, 0);
+        choice.assign(text.size() + 1, 0);
+        for (std::size_t i = 1; i <= text.size(); ++i)
+            relax(i);
+    }
+    limit = std::max(window, 2 * text.size() + 1);
+}
+
+// Where the best paths keep apart for long, any position that lies on some
+// cheapest path to each frontier position will do: the parse stays optimal,
+// though another of the equally short ones may be chosen.
+std::size_t line_packer::shared_cut() const {
     const auto &index = words();
     std::size_t n = text.size();
     std::size_t low = n + 1 >= index.longest ? n + 1 - index.longest : 0;
@@ -61,19 +98,10 @@ void line_packer::try_to_commit() {
                 reaches[f - length] = static_cast<std::uint16_t>(reaches[f - length] | reaches[f]);
         }
     }
-    std::size_t cut = n;
+    std::size_t cut = low;
     while (cut > 0 && reaches[cut] != all)
         --cut;
-    if (cut > 0) {
-        emit(cut);
-        // The rest is searched again from the cut, so that its best paths all go through it.
-        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
-        cost.assign(text.size() + 1, 0);
-        choice.assign(text.size() + 1, 0);
-        for (std::size_t i = 1; i <= text.size(); ++i)
-            relax(i);
-    }
-    limit = std::max(window, 2 * text.size() + 1);
+    return cut;
 }
 
 void line_packer::emit(std::size_t upto) {
@@ -162,10 +190,12 @@ long pack_body(std::FILE *in, const std::string &name, std::FILE *body, std::str
         error = "vespik-file: " + name + ": " + std::strerror(errno);
         return -1;
     }
+    // A line cut short by the end of the text still counts, and gets its LF.
+    unsigned long long end_line_number = line, end_column = column + 1;
     if (in_line)
         end_line();
     if (sayings < 2)
-        return refuse(line, column + 1,
+        return refuse(end_line_number, end_column,
                       sayings == 0 ? "no sayings: a sayings file needs at least 2"
                                    : "only one saying: a sayings file needs at least 2, since "
                                      "vespik never prints the last one left");

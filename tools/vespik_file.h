@@ -29,11 +29,14 @@ class line_packer {
   private:
     void relax(std::size_t n);
     void try_to_commit();
+    std::size_t shared_cut() const;
     void emit(std::size_t upto);
 
     std::FILE *out;
     std::size_t window;
     std::size_t limit;
+    static constexpr std::size_t fallback =
+        4096;                          // undecided bytes before any cheapest path will do
     std::vector<unsigned char> text;   // the undecided bytes of the line
     std::vector<std::uint32_t> cost;   // cost[i]: fewest bytes for text[0, i)
     std::vector<unsigned char> choice; // byte written for the last step of that best path
