@@ -271,6 +271,29 @@ file_round_trip() {
     [ -z "$left" ] || fail "files left behind: $left"
 }
 
+# sample_collection TOOL TEXT [HOST_TOOL]: the whole sample packs to the same
+# bytes from LF and CR LF text (and, given the build of another platform, to
+# what that build makes), and unpacks to the text with CR LF.
+sample_collection() {
+    local tool=$1 text=$2 host=${3:-} dir
+    dir=$(new_dir)
+    cp "$text" "$dir/lf.txt"
+    sed 's/$/\r/' "$text" >"$dir/crlf.txt"
+    run "$dir" "$tool" pack lf.txt -o lf.cmp
+    expect_status "pack of the LF sample" 0
+    run "$dir" "$tool" pack crlf.txt -o crlf.cmp
+    expect_status "pack of the CR LF sample" 0
+    cmp "$dir/lf.cmp" "$dir/crlf.cmp" >&2 || fail "LF and CR LF text pack differently"
+    if [ -n "$host" ]; then
+        "$host" pack "$text" -o "$dir/host.cmp" || fail "the other build could not pack the sample"
+        cmp "$dir/host.cmp" "$dir/lf.cmp" >&2 || fail "the sample packs differently on the two builds"
+    fi
+    run "$dir" "$tool" unpack lf.cmp
+    expect_status "unpack of the sample" 0
+    cmp "$dir/crlf.txt" "$out" >&2 || fail "the sample does not unpack to its text with CR LF"
+    [ "$(wc -c <"$dir/lf.cmp")" -lt "$(wc -c <"$text")" ] || fail "the packed sample is not smaller"
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 out=$scratch/out
@@ -279,7 +302,7 @@ expected=$scratch/expected
 status=0
 
 case $case_name in
-imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip)
+imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection)
     "$case_name" "$@"
     ;;
 *)
