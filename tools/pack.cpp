@@ -112,7 +112,8 @@ void line_packer::emit(std::size_t upto) {
         i -= c < 0x80 ? 1 : words().length[c - 0x80];
     }
     std::reverse(path.begin(), path.end());
-    std::fwrite(path.data(), 1, path.size(), out);
+    if (!path.empty())
+        std::fwrite(path.data(), 1, path.size(), out);
 }
 
 void line_packer::end_line() {
