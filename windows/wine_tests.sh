@@ -167,8 +167,8 @@ argument_forms() {
     dir=$(new_dir)
     sayings_file "$dir" "10\n$(repeat 10 'same\n')"
     # argument=sayings printed; "none" runs without an argument.
-    local table=(none=1 1=1 3=3 +3=3 " 3=3" 2x=2 65537=1 65539=3 4294967298=2
-        9=9 10=9 32767=9 0=0 -2=0 abc=0 =0 32768=0 65535=0 x5=0)
+    local table=("none=1" "1=1" "3=3" "+3=3" " 3=3" "2x=2" "65537=1" "65539=3" "4294967298=2"
+        "9=9" "10=9" "32767=9" "0=0" "-2=0" "abc=0" "=0" "32768=0" "65535=0" "x5=0")
     for entry in "${table[@]}"; do
         arg=${entry%=*}
         count=${entry##*=}
@@ -217,6 +217,7 @@ file_round_trip() {
         "$lines" 'The theory of evolution\r\nis the \x1a science.\n1\r2 (God)')
     dir=$(new_dir)
     for variant in 0 1 2; do
+        # shellcheck disable=SC2059 # the format is the fixture
         printf -- "${texts[$variant]}" >"$dir/text"
         run "$dir" "$tool" pack text
         expect_out "pack text $variant to standard output" "$packed"
@@ -233,7 +234,7 @@ file_round_trip() {
     expect_out "pack from standard input" "$packed"
     expect_status "pack from standard input" 0
 
-    printf -- "$packed" >"$dir/VESPIK.CMP"
+    sayings_file "$dir" "$packed"
     run "$dir" "$tool" unpack VESPIK.CMP
     expect_out "unpack to standard output" "$lines"
     expect_status "unpack to standard output" 0
@@ -257,7 +258,7 @@ file_round_trip() {
     expect_out "vespik 2 on the packed file" "$a$b" "$a$c" "$b$c"
     expect_status "vespik 2 on the packed file" 0
 
-    # Refused text: one line on standard error, nothing written, nothing left behind.
+    # Refused text: one line on standard error, nothing written.
     printf 'The theory\nof \x80 evolution\n' >"$dir/bad.txt"
     cp "$dir/VESPIK.CMP" "$dir/keep"
     run "$dir" "$tool" pack bad.txt -o VESPIK.CMP
@@ -265,10 +266,20 @@ file_round_trip() {
     expect_out "refused text" ''
     [ "$(wc -l <"$err")" = 1 ] || fail "refused text: not one line on standard error: $(cat "$err")"
     cmp -s "$dir/keep" "$dir/VESPIK.CMP" || fail "refused text: VESPIK.CMP was changed"
-    local left
-    left=$(cd "$dir" && ls | grep -v -x -e text -e OUT.CMP -e VESPIK.CMP -e back.txt \
-        -e again.cmp -e bad.txt -e keep)
-    [ -z "$left" ] || fail "files left behind: $left"
+    # A failure after the new file was begun: it goes, the old one stays.
+    printf 'no count\n' >"$dir/bad.cmp"
+    cp "$dir/back.txt" "$dir/keep"
+    run "$dir" "$tool" unpack bad.cmp -o back.txt
+    expect_status "unpack of a file with no count" 1
+    cmp -s "$dir/keep" "$dir/back.txt" || fail "failed unpack: back.txt was changed"
+    local file
+    for file in "$dir"/* "$dir"/.[!.]*; do
+        [ -e "$file" ] || continue
+        case ${file##*/} in
+        text | OUT.CMP | VESPIK.CMP | back.txt | again.cmp | bad.txt | bad.cmp | keep) ;;
+        *) fail "a file was left behind: ${file##*/}" ;;
+        esac
+    done
 }
 
 # sample_collection TOOL TEXT [HOST_TOOL]: the whole sample packs to the same
