@@ -20,7 +20,7 @@ fail() {
 # A fresh directory of the case's own, under WORK_DIR.
 new_dir() {
     local dir
-    dir=$(mktemp -d "$WORK_DIR/$case_name.XXXXXX") || exit 1
+    mkdir -p "$WORK_DIR" && dir=$(mktemp -d "$WORK_DIR/$case_name.XXXXXX") || exit 1
     echo "$dir"
 }
 
@@ -83,6 +83,7 @@ repeat() {
 }
 
 prefix_start() {
+    "$WINESERVER" -k 2>/dev/null # one left from a run that was cut short
     rm -rf "$WINEPREFIX" "$WORK_DIR"
     mkdir -p "$WORK_DIR" || exit 1
     "$WINE" wineboot --init >/dev/null 2>&1
@@ -115,13 +116,14 @@ imports() {
 # Nothing to open, also when VESPIK.CMP is a directory (Windows cannot open one
 # as a file): the message with the platform's line end, and status 10.
 missing_file() {
-    local vespik=$1 empty dir_named
+    local vespik=$1 empty dir_named dir args what
     empty=$(new_dir)
     dir_named=$(new_dir)
     mkdir "$dir_named/VESPIK.CMP"
     for dir in "$empty" "$dir_named"; do
         for args in "" 3; do
-            local what="${dir##*/} ${args:-(no argument)}"
+            what="$([ "$dir" = "$empty" ] && echo "no file" || echo "a directory"), ${args:-no} argument"
+            # shellcheck disable=SC2086 # no argument at all when empty
             run "$dir" "$vespik" $args
             expect_out "$what" "I can't open file: VESPIK.CMP!\r\n"
             expect_no_err "$what"
