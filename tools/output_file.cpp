@@ -1,7 +1,6 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,31 +11,6 @@ namespace {
 
 std::string failure(const std::string &name, int number) {
     return "vespik-file: " + name + ": " + (number != 0 ? std::strerror(number) : "write error");
-}
-
-// The temporary in the making, so that an interrupt does not leave it behind.
-// Kept as a plain array: the signal handler may only read it and unlink.
-char pending[4096];
-volatile std::sig_atomic_t have_pending = 0;
-
-extern "C" void remove_pending(int signal_number) {
-    if (have_pending)
-        unlink(pending);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-void watch(const std::string &temporary) {
-    if (temporary.size() >= sizeof pending)
-        return;
-    std::memcpy(pending, temporary.c_str(), temporary.size() + 1);
-    have_pending = 1;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal_number, remove_pending);
-}
-
-void unwatch() {
-    have_pending = 0;
 }
 
 } // namespace
@@ -66,13 +40,11 @@ bool open_output(const std::string &path, output &out, std::string &error) {
         mode = 0666 & ~mask;
     }
     out.temporary = pattern;
-    watch(out.temporary);
     out.stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (out.stream == nullptr) {
         error = failure(path, errno);
         close(fd);
         unlink(out.temporary.c_str());
-        unwatch();
         return false;
     }
     return true;
@@ -102,7 +74,6 @@ bool finish_output(output &out, bool keep, std::string &error) {
     }
     if (!keep || failed)
         unlink(out.temporary.c_str());
-    unwatch();
     if (failed)
         error = failure(out.name, number);
     return !failed;
