@@ -1,5 +1,6 @@
 // vespik-file: makes, expands and checks the sayings files that vespik reads.
 
+#include "interrupt.h"
 #include "output_file.h"
 #include "platform.h"
 #include "vespik_file.h"
@@ -79,6 +80,12 @@ bool open_input(const std::string &path, input &in, std::string &error) {
     return in.stream != nullptr;
 }
 
+bool finish(vespik_file::output &out, bool keep, std::string &error) {
+    bool done = vespik_file::finish_output(out, keep, error);
+    vespik_file::forget_on_interrupt();
+    return done;
+}
+
 int pack(const std::string &text, const std::string &out_path) {
     input in;
     std::string error;
@@ -98,13 +105,14 @@ int pack(const std::string &text, const std::string &out_path) {
         std::fclose(body);
         return fail(error);
     }
+    vespik_file::remove_on_interrupt(out);
     int read_error = vespik_file::write_packed(sayings, body, out.stream);
     std::fclose(body);
     if (read_error != 0) {
-        vespik_file::finish_output(out, false, error);
+        finish(out, false, error);
         return fail(std::string("vespik-file: temporary file: ") + std::strerror(read_error));
     }
-    return vespik_file::finish_output(out, true, error) ? 0 : fail(error);
+    return finish(out, true, error) ? 0 : fail(error);
 }
 
 int unpack(const std::string &cmp, const std::string &out_path) {
@@ -115,12 +123,13 @@ int unpack(const std::string &cmp, const std::string &out_path) {
     vespik_file::output out;
     if (!vespik_file::open_output(out_path, out, error, true))
         return fail(error);
+    vespik_file::remove_on_interrupt(out);
     if (vespik_file::unpack(in.stream, in.name, out.stream, error) != 0) {
         std::string ignored;
-        vespik_file::finish_output(out, false, ignored);
+        finish(out, false, ignored);
         return fail(error);
     }
-    return vespik_file::finish_output(out, true, error) ? 0 : fail(error);
+    return finish(out, true, error) ? 0 : fail(error);
 }
 
 int check(const std::string &cmp) {

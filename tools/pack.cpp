@@ -19,6 +19,7 @@ void line_packer::relax(std::size_t n) {
     for (int k : words().ending_in[last]) {
         std::size_t length = words().length[k];
         if (length <= n && cost[n - length] + 1 < cost[n] &&
+            text[n - length] == static_cast<unsigned char>(w[k][0]) &&
             std::memcmp(&text[n - length], w[k], length) == 0) {
             cost[n] = cost[n - length] + 1;
             choice[n] = static_cast<unsigned char>(0x80 + k);
