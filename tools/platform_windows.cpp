@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 namespace vespik_file::platform {
@@ -20,6 +19,9 @@ int errno_of(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_NOT_SAME_DEVICE:
         return EXDEV;
     case ERROR_DISK_FULL:
@@ -39,25 +41,38 @@ void set_binary(std::FILE *stream) {
 }
 
 std::FILE *create_beside(const std::string &path, bool text, std::string &temporary) {
-    // Names are tried until one is free; O_EXCL makes taking one safe.
+    // Names are tried until one is free; CREATE_NEW makes taking one safe.
+    // Sharing deletion lets the file be removed while it is still open, as an
+    // interrupt does.
     DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08lx",
                       static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919u));
         std::string name = path + suffix;
-        int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
-                       _S_IREAD | _S_IWRITE);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
+            errno = errno_of(error);
+            return nullptr;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), text ? _O_TEXT : _O_BINARY);
+        if (fd < 0) {
+            int number = errno;
+            CloseHandle(handle);
+            DeleteFileA(name.c_str());
+            errno = number;
             return nullptr;
         }
         std::FILE *file = _fdopen(fd, text ? "w" : "wb");
         if (file == nullptr) {
             int number = errno;
             _close(fd);
-            _unlink(name.c_str());
+            DeleteFileA(name.c_str());
             errno = number;
             return nullptr;
         }

@@ -307,6 +307,42 @@ sample_collection() {
     [ "$(wc -c <"$dir/lf.cmp")" -lt "$(wc -c <"$text")" ] || fail "the packed sample is not smaller"
 }
 
+# An interrupt while -o OUT is being written removes the new file, although it
+# is still open (Windows refuses to delete an open file unless it allows it),
+# and leaves OUT as it was.
+file_interrupt() {
+    local tool=$1 dir pid i file
+    dir=$(new_dir)
+    echo "the old text" >"$dir/OUT.txt"
+    cp "$dir/OUT.txt" "$dir/keep"
+    mkfifo "$dir/fifo"
+    (cd "$dir" && exec "$WINE" "$tool" unpack -o OUT.txt <fifo >"$out" 2>"$err") &
+    pid=$!
+    exec 7>"$dir/fifo"
+    printf '2\nabc\n' >&7
+    # It waits for more input with the new file open; then comes the interrupt.
+    for ((i = 0; i < 200; i++)); do
+        compgen -G "$dir/OUT.txt.*" >/dev/null && break
+        sleep 0.1
+    done
+    compgen -G "$dir/OUT.txt.*" >/dev/null || fail "no new file was begun beside OUT.txt"
+    sleep 0.5
+    kill -INT "$pid"
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && { fail "the interrupt did not end it"; kill -KILL "$pid"; }
+    wait "$pid"
+    status=$?
+    exec 7>&-
+    [ "$status" != 0 ] || fail "an interrupted unpack ended with status 0"
+    cmp -s "$dir/keep" "$dir/OUT.txt" || fail "the interrupt changed OUT.txt"
+    for file in "$dir"/OUT.txt.*; do
+        [ -e "$file" ] && fail "the interrupt left ${file##*/} behind"
+    done
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 out=$scratch/out
@@ -315,7 +351,7 @@ expected=$scratch/expected
 status=0
 
 case $case_name in
-imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection)
+imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection | file_interrupt)
     "$case_name" "$@"
     ;;
 *)
