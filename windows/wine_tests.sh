@@ -83,12 +83,21 @@ repeat() {
 }
 
 prefix_start() {
-    "$WINESERVER" -k 2>/dev/null # one left from a run that was cut short
-    rm -rf "$WINEPREFIX" "$WORK_DIR"
-    mkdir -p "$WORK_DIR" || exit 1
-    "$WINE" wineboot --init >/dev/null 2>&1
-    "$WINESERVER" -w
-    [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix was made at $WINEPREFIX"
+    local attempt log probe
+    for attempt in 1 2 3; do
+        "$WINESERVER" -k 2>/dev/null # one left from a run that was cut short
+        rm -rf "$WINEPREFIX" "$WORK_DIR"
+        mkdir -p "$WORK_DIR" || exit 1
+        log=$WORK_DIR/wineboot.log
+        "$WINE" wineboot --init >"$log" 2>&1
+        "$WINESERVER" -w
+        # A prefix that works runs a program of its own.
+        probe=$("$WINE" cmd.exe /c echo ready 2>>"$log" </dev/null | tr -d '\r')
+        [ "$probe" = ready ] && return 0
+        echo "attempt $attempt: the new Wine prefix does not run a program:" >&2
+        cat "$log" >&2
+    done
+    fail "no working Wine prefix could be made at $WINEPREFIX"
 }
 
 prefix_stop() {
