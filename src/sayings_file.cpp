@@ -1,6 +1,9 @@
 #include "sayings_file.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 // clang-format off
 const char *const w[word_count] = {
@@ -69,31 +72,134 @@ std::int16_t read_count(std::FILE *fin, bool *has_number) {
     return static_cast<std::int16_t>(value);
 }
 
+namespace {
+
+// The pass works on whole blocks: an unchosen line is skipped with one memchr,
+// a chosen one is copied run by run, so the cost per byte stays close to that
+// of reading the file. The buffers are static: no memory grows with the file.
+constexpr std::size_t out_size = 1 << 16;
+constexpr std::size_t word_room = 16; // every word, padded: copied in one move
+
+unsigned char in[print_block_size + sizeof(std::uint64_t)];
+char out_buffer[out_size + word_room];
+std::size_t out_used;
+int write_error; // errno of the write that failed; later output is not attempted
+
+char padded[word_count][word_room];
+std::uint8_t word_length[word_count];
+
+void flush(std::FILE *out) {
+    if (out_used != 0 && write_error == 0 && std::fwrite(out_buffer, 1, out_used, out) != out_used)
+        write_error = errno != 0 ? errno : EIO;
+    out_used = 0;
+}
+
+// Room for one more move of up to word_room bytes.
+void make_room(std::FILE *out) {
+    if (out_used >= out_size)
+        flush(out);
+}
+
+void prepare_words() {
+    for (int i = 0; i < word_count; ++i) {
+        std::size_t length = std::strlen(w[i]);
+        std::memcpy(padded[i], w[i], length);
+        word_length[i] = static_cast<std::uint8_t>(length);
+    }
+}
+
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+// The high bit of each byte of x that ends a literal run: 0x80 or above, or
+// LF. Only the first flagged byte is exact; that is the only one used.
+std::uint64_t run_ends(std::uint64_t x) {
+    std::uint64_t lf = x ^ (ones * '\n');
+    return (x | ((lf - ones) & ~lf)) & highs;
+}
+
+std::size_t first_flagged(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
+
+// Copies the literal bytes from p up to the first word code, LF or end, eight
+// at a time (the block has slack behind its end), and returns where it stopped.
+const unsigned char *copy_run(const unsigned char *p, const unsigned char *end, std::FILE *out) {
+    while (p < end) {
+        make_room(out);
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        std::memcpy(out_buffer + out_used, &x, sizeof x);
+        std::uint64_t mask = run_ends(x);
+        auto left = static_cast<std::size_t>(end - p);
+        std::size_t step = mask != 0 ? first_flagged(mask) : sizeof x;
+        if (step > left)
+            step = left;
+        out_used += step;
+        p += step;
+        if (step < sizeof x)
+            break;
+    }
+    return p;
+}
+
+} // namespace
+
 int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
                   std::FILE *out) {
+    if (word_length[0] == 0)
+        prepare_words();
+    out_used = 0;
+    write_error = 0;
+    // Past the last counter the line number stops: no later line can be chosen.
     std::int16_t index = 0;
-    bool printed = false;
-    int c;
-    while ((c = std::getc(fin)) != EOF) {
-        // Past the last counter the line number stops: no later line can be chosen.
-        if (index >= available)
-            continue;
-        auto length = static_cast<std::uint8_t>(c);
-        if (order[index] != 0) {
-            // Bytes above the table have no word: they go out as they are.
-            if (length >= 0x80 && length < 0x80 + word_count)
-                std::fputs(w[length - 0x80], out);
-            else
-                std::putc(length, out);
-            printed = true;
-        }
-        if (length == '\n') {
-            ++index;
-            if (printed) {
-                std::putc('\n', out);
-                printed = false;
+    bool chosen = index < available && order[index] != 0;
+    int error = 0;
+    std::size_t got;
+    do {
+        got = std::fread(in, 1, print_block_size, fin);
+        // A short block is the end of the file or a read error; what did arrive is still printed.
+        if (got < print_block_size && std::ferror(fin))
+            error = errno;
+        const unsigned char *p = in;
+        const unsigned char *end = in + got;
+        while (p < end && index < available) {
+            if (!chosen) {
+                auto lf = static_cast<const unsigned char *>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                if (lf == nullptr)
+                    break;
+                p = lf + 1;
+                ++index;
+                chosen = index < available && order[index] != 0;
+                continue;
+            }
+            p = copy_run(p, end, out);
+            if (p == end)
+                break;
+            std::uint8_t length = *p++;
+            make_room(out);
+            if (length == '\n') {
+                // The line's own LF, then the empty line after the saying.
+                out_buffer[out_used++] = '\n';
+                out_buffer[out_used++] = '\n';
+                ++index;
+                chosen = index < available && order[index] != 0;
+            } else if (length < 0x80 + word_count) {
+                std::memcpy(out_buffer + out_used, padded[length - 0x80], word_room);
+                out_used += word_length[length - 0x80];
+            } else {
+                // Bytes above the table have no word: they go out as they are.
+                out_buffer[out_used++] = static_cast<char>(length);
             }
         }
-    }
-    return std::ferror(fin) ? errno : 0;
+    } while (got == print_block_size);
+    flush(out);
+    // The caller learns of a failed write from ferror(out); errno tells it why.
+    if (write_error != 0)
+        errno = write_error;
+    return error;
 }
