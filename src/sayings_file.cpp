@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // clang-format off
 const char *const w[word_count] = {
     /* 0x80 */ "evolution", "the", "theory", "that", "evolutionists", "of", "Evolution", "scientific",
@@ -74,89 +78,95 @@ std::int16_t read_count(std::FILE *fin, bool *has_number) {
 
 namespace {
 
-// The pass works on whole blocks: an unchosen line is skipped with one memchr,
-// a chosen one is copied run by run, so the cost per byte stays close to that
-// of reading the file. The buffers are static: no memory grows with the file.
+// The pass works on whole blocks. An unchosen line is skipped with one memchr.
+// A chosen one goes in steps: find the first byte of 0x80 or more or LF among
+// the next sixteen, copy the literal run before it whole, then put what that
+// byte stands for. The buffers are static: no memory grows with the file.
+constexpr std::size_t chunk = 16;     // bytes looked at in one step
+constexpr std::size_t word_room = 16; // a word or byte, padded: copied in one move
 constexpr std::size_t out_size = 1 << 16;
-constexpr std::size_t word_room = 16; // every word, padded: copied in one move
 
-unsigned char in[print_block_size + sizeof(std::uint64_t)];
-char out_buffer[out_size + word_room];
-std::size_t out_used;
+// Slack behind the block and the output mark, so whole chunks and words can
+// be moved without a check for each byte: the block has an LF behind its end
+// and room for one chunk; one step writes at most a run and a word.
+unsigned char in[print_block_size + 1 + chunk];
+char out_buffer[out_size + chunk + word_room + 1];
 int write_error; // errno of the write that failed; later output is not attempted
 
-char padded[word_count][word_room];
-std::uint8_t word_length[word_count];
+// What each byte value puts out after a run: its word for a code, itself for
+// any other byte (LF never gets here). A table rather than a test, so a step
+// takes no branch that the data decides.
+char expansion[256][word_room];
+std::uint8_t expansion_length[256];
 
-void flush(std::FILE *out) {
-    if (out_used != 0 && write_error == 0 && std::fwrite(out_buffer, 1, out_used, out) != out_used)
-        write_error = errno != 0 ? errno : EIO;
-    out_used = 0;
-}
-
-// Room for one more move of up to word_room bytes.
-void make_room(std::FILE *out) {
-    if (out_used >= out_size)
-        flush(out);
-}
-
-void prepare_words() {
-    for (int i = 0; i < word_count; ++i) {
-        std::size_t length = std::strlen(w[i]);
-        std::memcpy(padded[i], w[i], length);
-        word_length[i] = static_cast<std::uint8_t>(length);
+void prepare_expansions() {
+    for (int b = 0; b < 256; ++b) {
+        bool code = b >= 0x80 && b < 0x80 + word_count;
+        const char *word = code ? w[b - 0x80] : nullptr;
+        std::size_t length = code ? std::strlen(word) : 1;
+        if (code)
+            std::memcpy(expansion[b], word, length);
+        else
+            expansion[b][0] = static_cast<char>(b);
+        expansion_length[b] = static_cast<std::uint8_t>(length);
     }
 }
 
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highs = 0x8080808080808080u;
-
-// The high bit of each byte of x that ends a literal run: 0x80 or above, or
-// LF. Only the first flagged byte is exact; that is the only one used.
-std::uint64_t run_ends(std::uint64_t x) {
-    std::uint64_t lf = x ^ (ones * '\n');
-    return (x | ((lf - ones) & ~lf)) & highs;
+void flush(const char *end, std::FILE *out) {
+    auto size = static_cast<std::size_t>(end - out_buffer);
+    if (size != 0 && write_error == 0 && std::fwrite(out_buffer, 1, size, out) != size)
+        write_error = errno != 0 ? errno : EIO;
 }
 
-std::size_t first_flagged(std::uint64_t mask) {
+// How many of the sixteen bytes at p come before the first that is 0x80 or
+// more or LF: 0 to 16.
+#if defined(__SSE2__) && !defined(VESPIK_PORTABLE_PASS)
+std::size_t literal_run(const unsigned char *p) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i ends = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends)) | 1u << chunk;
+    return static_cast<std::size_t>(std::countr_zero(mask));
+}
+#else
+// Eight bytes in a plain integer: a byte's high bit is set for 0x80 and more,
+// and for LF by the zero-byte test on x ^ LFs. Only the lowest flag is sure to
+// be exact, and it is the only one used.
+std::size_t literal_run8(const unsigned char *p) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    std::uint64_t lf = x ^ (ones * '\n');
+    std::uint64_t mask = (x | ((lf - ones) & ~lf)) & highs;
+    if (mask == 0)
+        return 8;
     if constexpr (std::endian::native == std::endian::little)
         return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
     else
         return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
 }
 
-// Copies the literal bytes from p up to the first word code, LF or end, eight
-// at a time (the block has slack behind its end), and returns where it stopped.
-const unsigned char *copy_run(const unsigned char *p, const unsigned char *end, std::FILE *out) {
-    while (p < end) {
-        make_room(out);
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        std::memcpy(out_buffer + out_used, &x, sizeof x);
-        std::uint64_t mask = run_ends(x);
-        auto left = static_cast<std::size_t>(end - p);
-        std::size_t step = mask != 0 ? first_flagged(mask) : sizeof x;
-        if (step > left)
-            step = left;
-        out_used += step;
-        p += step;
-        if (step < sizeof x)
-            break;
-    }
-    return p;
+std::size_t literal_run(const unsigned char *p) {
+    std::size_t run = literal_run8(p);
+    return run < 8 ? run : 8 + literal_run8(p + 8);
 }
+#endif
 
 } // namespace
 
 int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
                   std::FILE *out) {
-    if (word_length[0] == 0)
-        prepare_words();
-    out_used = 0;
+    if (expansion_length[0] == 0)
+        prepare_expansions();
     write_error = 0;
-    // Past the last counter the line number stops: no later line can be chosen.
+    char *o = out_buffer;
+    char *const o_mark = out_buffer + out_size;
+    // No line after the last chosen one can print: from there on the file is
+    // only read. The line number thus stops there and never wraps.
+    std::int16_t last = static_cast<std::int16_t>(available - 1);
+    while (last >= 0 && order[last] == 0)
+        --last;
     std::int16_t index = 0;
-    bool chosen = index < available && order[index] != 0;
     int error = 0;
     std::size_t got;
     do {
@@ -166,38 +176,43 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
             error = errno;
         const unsigned char *p = in;
         const unsigned char *end = in + got;
-        while (p < end && index < available) {
-            if (!chosen) {
+        in[got] = '\n'; // stops a chosen line's last step at the end of the block
+        while (p < end && index <= last) {
+            if (order[index] == 0) {
                 auto lf = static_cast<const unsigned char *>(
                     std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 if (lf == nullptr)
                     break;
                 p = lf + 1;
                 ++index;
-                chosen = index < available && order[index] != 0;
                 continue;
             }
-            p = copy_run(p, end, out);
-            if (p == end)
-                break;
-            std::uint8_t length = *p++;
-            make_room(out);
-            if (length == '\n') {
-                // The line's own LF, then the empty line after the saying.
-                out_buffer[out_used++] = '\n';
-                out_buffer[out_used++] = '\n';
-                ++index;
-                chosen = index < available && order[index] != 0;
-            } else if (length < 0x80 + word_count) {
-                std::memcpy(out_buffer + out_used, padded[length - 0x80], word_room);
-                out_used += word_length[length - 0x80];
-            } else {
-                // Bytes above the table have no word: they go out as they are.
-                out_buffer[out_used++] = static_cast<char>(length);
+            // A chosen line, up to its LF or the end of the block.
+            for (;;) {
+                if (o >= o_mark) {
+                    flush(o, out);
+                    o = out_buffer;
+                }
+                std::size_t run = literal_run(p);
+                std::memcpy(o, p, chunk);
+                o += run;
+                p += run;
+                if (*p == '\n')
+                    break;
+                std::memcpy(o, expansion[*p], word_room);
+                o += expansion_length[*p];
+                ++p;
             }
+            if (p == end)
+                break; // the line goes on in the next block
+            // The line's own LF, then the empty line after the saying.
+            *o++ = '\n';
+            *o++ = '\n';
+            ++p;
+            ++index;
         }
     } while (got == print_block_size);
-    flush(out);
+    flush(o, out);
     // The caller learns of a failed write from ferror(out); errno tells it why.
     if (write_error != 0)
         errno = write_error;
