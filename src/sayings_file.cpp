@@ -79,33 +79,36 @@ std::int16_t read_count(std::FILE *fin, bool *has_number) {
 namespace {
 
 // The pass works on whole blocks. An unchosen line is skipped with one memchr.
-// A chosen one goes in steps: find the first byte of 0x80 or more or LF among
-// the next sixteen, copy the literal run before it whole, then put what that
-// byte stands for. The buffers are static: no memory grows with the file.
-constexpr std::size_t chunk = 16;     // bytes looked at in one step
-constexpr std::size_t word_room = 16; // a word or byte, padded: copied in one move
+// A chosen one goes through windows of 64 bytes: one mask marks every byte of
+// 0x80 or more and every LF, and each marked byte costs one step, which copies
+// the literal run before it whole and then puts what the byte stands for. The
+// buffers are static: no memory grows with the file.
+constexpr std::size_t window = 64;
+constexpr std::size_t piece = 16; // longest run between two marks, and room for a word
 constexpr std::size_t out_size = 1 << 16;
 
-// Slack behind the block and the output mark, so whole chunks and words can
-// be moved without a check for each byte: the block has an LF behind its end
-// and room for one chunk; one step writes at most a run and a word.
-unsigned char in[print_block_size + 1 + chunk];
-char out_buffer[out_size + chunk + word_room + 1];
+// Marks at every sixteenth byte keep each run within one 16-byte move; such a
+// byte is literal, and puts out itself.
+constexpr std::uint64_t every_piece = 0x0001000100010001u;
+
+// Slack behind the block (an LF behind its end, then a window) and behind the
+// output mark (one window may put a word for each of its bytes).
+unsigned char in[print_block_size + 1 + window];
+char out_buffer[out_size + window * piece + piece];
 int write_error; // errno of the write that failed; later output is not attempted
 
-// What each byte value puts out after a run: its word for a code, itself for
-// any other byte (LF never gets here). A table rather than a test, so a step
+// What each byte value puts out: its word for a code, itself for any other
+// byte (a marked LF never gets here). A table rather than tests, so a step
 // takes no branch that the data decides.
-char expansion[256][word_room];
+char expansion[256][piece];
 std::uint8_t expansion_length[256];
 
 void prepare_expansions() {
     for (int b = 0; b < 256; ++b) {
         bool code = b >= 0x80 && b < 0x80 + word_count;
-        const char *word = code ? w[b - 0x80] : nullptr;
-        std::size_t length = code ? std::strlen(word) : 1;
+        std::size_t length = code ? std::strlen(w[b - 0x80]) : 1;
         if (code)
-            std::memcpy(expansion[b], word, length);
+            std::memcpy(expansion[b], w[b - 0x80], length);
         else
             expansion[b][0] = static_cast<char>(b);
         expansion_length[b] = static_cast<std::uint8_t>(length);
@@ -118,37 +121,25 @@ void flush(const char *end, std::FILE *out) {
         write_error = errno != 0 ? errno : EIO;
 }
 
-// How many of the sixteen bytes at p come before the first that is 0x80 or
-// more or LF: 0 to 16.
+// Bit i set when byte i of the window at p is 0x80 or more, or LF.
 #if defined(__SSE2__) && !defined(VESPIK_PORTABLE_PASS)
-std::size_t literal_run(const unsigned char *p) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i ends = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends)) | 1u << chunk;
-    return static_cast<std::size_t>(std::countr_zero(mask));
+std::uint64_t marks(const unsigned char *p) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < window; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i marked = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked))) << i;
+    }
+    return mask;
 }
 #else
-// Eight bytes in a plain integer: a byte's high bit is set for 0x80 and more,
-// and for LF by the zero-byte test on x ^ LFs. Only the lowest flag is sure to
-// be exact, and it is the only one used.
-std::size_t literal_run8(const unsigned char *p) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    std::uint64_t lf = x ^ (ones * '\n');
-    std::uint64_t mask = (x | ((lf - ones) & ~lf)) & highs;
-    if (mask == 0)
-        return 8;
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-}
-
-std::size_t literal_run(const unsigned char *p) {
-    std::size_t run = literal_run8(p);
-    return run < 8 ? run : 8 + literal_run8(p + 8);
+// Without SSE2 the same mask comes from a plain loop.
+std::uint64_t marks(const unsigned char *p) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < window; ++i)
+        if (p[i] >= 0x80 || p[i] == '\n')
+            mask |= std::uint64_t{1} << i;
+    return mask;
 }
 #endif
 
@@ -168,15 +159,23 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
         --last;
     std::int16_t index = 0;
     int error = 0;
+    // Blocks end where the file's own blocks end, so each costs one read
+    // (a part of the first may already stand in the stream's buffer).
+    long at = std::ftell(fin);
+    std::size_t want = print_block_size;
+    if (at > 0)
+        want -= static_cast<std::size_t>(at) % print_block_size;
     std::size_t got;
     do {
-        got = std::fread(in, 1, print_block_size, fin);
+        got = std::fread(in, 1, want, fin);
         // A short block is the end of the file or a read error; what did arrive is still printed.
-        if (got < print_block_size && std::ferror(fin))
+        bool short_block = got < want;
+        if (short_block && std::ferror(fin))
             error = errno;
+        want = print_block_size;
         const unsigned char *p = in;
         const unsigned char *end = in + got;
-        in[got] = '\n'; // stops a chosen line's last step at the end of the block
+        in[got] = '\n'; // ends a chosen line's last window at the end of the block
         while (p < end && index <= last) {
             if (order[index] == 0) {
                 auto lf = static_cast<const unsigned char *>(
@@ -188,21 +187,29 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
                 continue;
             }
             // A chosen line, up to its LF or the end of the block.
-            for (;;) {
+            const unsigned char *run = p; // literal bytes not yet copied
+            const unsigned char *lf = nullptr;
+            while (lf == nullptr) {
                 if (o >= o_mark) {
                     flush(o, out);
                     o = out_buffer;
                 }
-                std::size_t run = literal_run(p);
-                std::memcpy(o, p, chunk);
-                o += run;
-                p += run;
-                if (*p == '\n')
-                    break;
-                std::memcpy(o, expansion[*p], word_room);
-                o += expansion_length[*p];
-                ++p;
+                std::uint64_t mask = marks(p) | every_piece;
+                for (; mask != 0; mask &= mask - 1) {
+                    const unsigned char *marked = p + std::countr_zero(mask);
+                    std::memcpy(o, run, piece);
+                    o += marked - run;
+                    if (*marked == '\n') {
+                        lf = marked;
+                        break;
+                    }
+                    std::memcpy(o, expansion[*marked], piece);
+                    o += expansion_length[*marked];
+                    run = marked + 1;
+                }
+                p += window;
             }
+            p = lf;
             if (p == end)
                 break; // the line goes on in the next block
             // The line's own LF, then the empty line after the saying.
@@ -211,7 +218,9 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
             ++p;
             ++index;
         }
-    } while (got == print_block_size);
+        if (short_block)
+            break;
+    } while (true);
     flush(o, out);
     // The caller learns of a failed write from ferror(out); errno tells it why.
     if (write_error != 0)

@@ -15,7 +15,7 @@ extern const char *const w[word_count];
 std::int16_t read_count(std::FILE *fin, bool *has_number);
 
 // The print pass reads its file in blocks of this many bytes.
-constexpr std::size_t print_block_size = 1 << 16;
+constexpr std::size_t print_block_size = 1 << 17;
 
 // Reads fin to its end and writes to out every line whose entry in order is
 // not zero, expanding word codes, each followed by one more LF. Lines at or
