@@ -165,9 +165,8 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
     std::size_t want = print_block_size;
     if (at > 0)
         want -= static_cast<std::size_t>(at) % print_block_size;
-    std::size_t got;
-    do {
-        got = std::fread(in, 1, want, fin);
+    for (;;) {
+        std::size_t got = std::fread(in, 1, want, fin);
         // A short block is the end of the file or a read error; what did arrive is still printed.
         bool short_block = got < want;
         if (short_block && std::ferror(fin))
@@ -220,7 +219,7 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
         }
         if (short_block)
             break;
-    } while (true);
+    }
     flush(o, out);
     // The caller learns of a failed write from ferror(out); errno tells it why.
     if (write_error != 0)
