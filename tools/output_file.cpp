@@ -34,15 +34,18 @@ bool open_output(const std::string &path, output &out, std::string &error, bool 
 
 bool finish_output(output &out, bool keep, std::string &error) {
     bool failed = std::ferror(out.stream) != 0;
+    // The cause of a write that failed already: some C libraries (Windows')
+    // do not try again on the flush, so it would give none.
+    int earlier = failed ? errno : 0;
     errno = 0;
     if (std::fflush(out.stream) != 0)
         failed = true;
+    int number = errno != 0 ? errno : earlier;
     if (out.path.empty()) {
         if (failed)
-            error = failure(out.name, errno);
+            error = failure(out.name, number);
         return !failed;
     }
-    int number = errno;
     if (!failed && (number = platform::sync(out.stream)) != 0)
         failed = true;
     if (std::fclose(out.stream) != 0 && !failed) {

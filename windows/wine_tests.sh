@@ -33,6 +33,24 @@ run() {
     status=$?
 }
 
+# run_to FILE DIR PROGRAM ARGS...: as run, with standard output going to FILE.
+run_to() {
+    local file=$1 dir=$2
+    shift 2
+    (cd "$dir" && "$WINE" "$@" </dev/null >"$file" 2>"$err")
+    status=$?
+}
+
+# expect_err WHAT TEXT: standard error is exactly the bytes of TEXT's format.
+expect_err() {
+    # shellcheck disable=SC2059 # the format is the fixture
+    printf -- "$2" >"$expected"
+    cmp -s "$expected" "$err" || {
+        fail "$1: standard error is not as expected"
+        show "$err"
+    }
+}
+
 # The bytes that printf makes of a format, in a file for cmp.
 bytes_of() {
     # shellcheck disable=SC2059 # the format is the fixture
@@ -85,7 +103,8 @@ repeat() {
 prefix_start() {
     local attempt log probe
     for attempt in 1 2 3; do
-        "$WINESERVER" -k 2>/dev/null # one left from a run that was cut short
+        # A server left from a run that was cut short goes first.
+        "$WINESERVER" -k 2>/dev/null && "$WINESERVER" -w
         rm -rf "$WINEPREFIX" "$WORK_DIR"
         mkdir -p "$WORK_DIR" || exit 1
         log=$WORK_DIR/wineboot.log
@@ -101,7 +120,7 @@ prefix_start() {
 }
 
 prefix_stop() {
-    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -k 2>/dev/null && "$WINESERVER" -w
     return 0
 }
 
@@ -352,6 +371,28 @@ file_interrupt() {
     done
 }
 
+# A full disk behind standard output: one line with the cause on standard
+# error, status 1, for a short output and for one that spans many buffers.
+write_error() {
+    local vespik=$1 tool=$2 dir
+    dir=$(new_dir)
+    sayings_file "$dir" "3\n$(repeat 3 'The theory\n')"
+    run_to /dev/full "$dir" "$vespik" 2
+    expect_err "vespik, short" 'vespik: standard output: No space left on device\r\n'
+    expect_status "vespik, short" 1
+    sayings_file "$dir" "3000\n$(repeat 3000 '\x80 and \x93 \x82 of it all, a line of some length\n')"
+    run_to /dev/full "$dir" "$vespik" 2999
+    expect_err "vespik, long" 'vespik: standard output: No space left on device\r\n'
+    expect_status "vespik, long" 1
+    printf 'The theory\nof evolution\n' >"$dir/text"
+    run_to /dev/full "$dir" "$tool" pack text
+    expect_err "pack" 'vespik-file: standard output: No space left on device\r\n'
+    expect_status "pack" 1
+    run_to /dev/full "$dir" "$tool" unpack VESPIK.CMP
+    expect_err "unpack" 'vespik-file: standard output: No space left on device\r\n'
+    expect_status "unpack" 1
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 out=$scratch/out
@@ -360,7 +401,7 @@ expected=$scratch/expected
 status=0
 
 case $case_name in
-imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection | file_interrupt)
+imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection | file_interrupt | write_error)
     "$case_name" "$@"
     ;;
 *)
