@@ -33,14 +33,14 @@ bool open_output(const std::string &path, output &out, std::string &error, bool 
 }
 
 bool finish_output(output &out, bool keep, std::string &error) {
+    // A writer stops at its first failed write, so errno still holds its cause here.
     bool failed = std::ferror(out.stream) != 0;
-    // The cause of a write that failed already: some C libraries (Windows')
-    // do not try again on the flush, so it would give none.
-    int earlier = failed ? errno : 0;
+    int number = failed ? errno : 0;
     errno = 0;
-    if (std::fflush(out.stream) != 0)
+    if (std::fflush(out.stream) != 0 && !failed) {
         failed = true;
-    int number = errno != 0 ? errno : earlier;
+        number = errno;
+    }
     if (out.path.empty()) {
         if (failed)
             error = failure(out.name, number);
