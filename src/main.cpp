@@ -62,20 +62,31 @@ int main(int argc, char **argv) {
         return 10;
     }
 
+    // Every way out closes the file: a stream's own resources go with it.
     bool has_number = false;
     std::int16_t available = read_count(fin, &has_number);
-    if (std::ferror(fin))
-        return fail(file_name, std::strerror(errno));
-    if (!has_number)
+    if (std::ferror(fin)) {
+        int read_error = errno;
+        std::fclose(fin);
+        return fail(file_name, std::strerror(read_error));
+    }
+    if (!has_number) {
+        std::fclose(fin);
         return fail(file_name, "malformed sayings file: no count at its head");
-    if (available < 1)
+    }
+    if (available < 1) {
+        std::fclose(fin);
         return fail(file_name,
                     "malformed sayings file: the count at its head is not from 1 to 32767");
+    }
 
     auto *order = static_cast<std::int16_t *>(
         std::malloc(static_cast<std::size_t>(available) * sizeof(std::int16_t)));
-    if (order == nullptr)
-        return fail("selection table", std::strerror(errno));
+    if (order == nullptr) {
+        int alloc_error = errno;
+        std::fclose(fin);
+        return fail("selection table", std::strerror(alloc_error));
+    }
 
     choose_sayings(order, available, requested);
 
