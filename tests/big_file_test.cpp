@@ -41,11 +41,13 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     std::string dir = make_temp_dir();
     std::string path = dir + "/VESPIK.CMP";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-    ASSERT_EQ(pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole),
-              static_cast<ssize_t>(end.size()));
-    ASSERT_EQ(close(fd), 0);
+    bool made = fd >= 0 &&
+                write(fd, start.data(), start.size()) == static_cast<ssize_t>(start.size()) &&
+                pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole) ==
+                    static_cast<ssize_t>(end.size());
+    if (fd >= 0 && close(fd) != 0)
+        made = false;
+    ASSERT_TRUE(made) << path;
 
     // At second 4 the draws choose lines 0 and 2: the whole hole is read past.
     auto r = run(vespik_in(dir, {"2"}, 4));

@@ -23,12 +23,13 @@ int main(int argc, char **argv) {
     std::FILE *report = std::fopen(argv[1], "w");
     if (report == nullptr)
         return 127;
-    std::fprintf(report, "%ld\n", usage.ru_maxrss);
-    if (std::fclose(report) != 0)
+    bool written = std::fprintf(report, "%ld\n", usage.ru_maxrss) > 0;
+    if (std::fclose(report) != 0 || !written)
         return 127;
     if (WIFSIGNALED(status)) {
-        std::signal(WTERMSIG(status), SIG_DFL);
-        std::raise(WTERMSIG(status));
+        // End by the same signal, so the test sees what the program did.
+        if (std::signal(WTERMSIG(status), SIG_DFL) != SIG_ERR)
+            (void)std::raise(WTERMSIG(status));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
