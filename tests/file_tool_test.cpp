@@ -1,0 +1,434 @@
+#include "sayings_file.h"
+#include "stream_helpers.h"
+#include "vespik_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vespik_file::line_packer;
+
+// What vespik prints for a packed line: each code is its word, other bytes stay.
+std::string expand(const std::string &packed) {
+    std::string text;
+    for (unsigned char c : packed)
+        text += c >= 0x80 && c < 0x80 + word_count ? std::string(w[c - 0x80]) : std::string(1, c);
+    return text;
+}
+
+std::string pack_line(const std::string &text, std::size_t window) {
+    memory_output out;
+    line_packer packer(out.stream, window);
+    for (unsigned char c : text)
+        packer.put(c);
+    packer.end_line();
+    return out.text();
+}
+
+// Tries every way to cut the text into literals and table words.
+std::size_t brute_force_size(const std::string &text, std::size_t from = 0) {
+    if (from == text.size())
+        return 0;
+    std::size_t best = 1 + brute_force_size(text, from + 1);
+    for (const char *word : w) {
+        std::size_t length = std::strlen(word);
+        if (text.compare(from, length, word) == 0)
+            best = std::min(best, 1 + brute_force_size(text, from + length));
+    }
+    return best;
+}
+
+// The shortest parse over the whole line at once, kept apart from the packer's bounded search.
+std::size_t whole_line_size(const std::string &text) {
+    std::vector<std::size_t> best(text.size() + 1, 0);
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        best[i] = best[i - 1] + 1;
+        for (const char *word : w) {
+            std::size_t length = std::strlen(word);
+            if (length <= i && text.compare(i - length, length, word) == 0)
+                best[i] = std::min(best[i], best[i - length] + 1);
+        }
+    }
+    return best.back();
+}
+
+// Pieces that make words overlap, run into each other and nearly match.
+const std::vector<std::string> pieces = {
+    "the", "ory", "The", "theory", "evolution", "ists", "ary", "Evolution", "ism",
+    "non", "on",  "no",  "o",      "n",         "is",   "it",  "It",        "if",
+    "If",  "he",  "at",  "a",      "be",        "lief", "ve",  " ",         "in",
+    "do",  "es",  "wn",  "creat",  "ion",       "s",    "x",   ".",
+};
+
+std::string random_text(std::mt19937 &random, std::size_t pieces_wanted) {
+    std::string text;
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (std::size_t i = 0; i < pieces_wanted; ++i)
+        text += pieces[pick(random)];
+    return text;
+}
+
+TEST(Packer, KnownLines) {
+    struct line_case {
+        std::string text, packed;
+    };
+    const line_case cases[] = {
+        {"", ""},
+        {"The theory", "\x93 \x82"},
+        {"theory", "\x82"},        // one code, not "the" + "ory"
+        {"theoryx", "\x82x"},      // a word joined to letters
+        {"evolutionists", "\x84"}, // the longest word
+        {"Evolutionism", "\x97"},  // not "Evolution" + "ism"
+        {"themselves", "\xa0"},    // not "the" + "m" + "selves"
+        {"nonon", "\xd4\xbb"},     // non, on
+        {"THE", "THE"},            // case matters
+        {"isis", "\x88\x88"},
+        {"a\rb", "a\rb"}, // a CR inside a line is a literal
+        {std::string("\0x", 2), std::string("\0x", 2)},
+    };
+    for (const auto &c : cases)
+        for (std::size_t window : {1, 3, 256})
+            EXPECT_EQ(pack_line(c.text, window), c.packed) << c.text << " window " << window;
+}
+
+TEST(Packer, IsOptimalAgainstABruteForceOnShortLines) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = random_text(random, 1 + round % 5);
+        std::size_t best = brute_force_size(text);
+        for (std::size_t window : {1, 2, 5, 256}) {
+            std::string packed = pack_line(text, window);
+            ASSERT_EQ(packed.size(), best) << text << " window " << window;
+            ASSERT_EQ(expand(packed), text) << text << " window " << window;
+        }
+    }
+}
+
+TEST(Packer, LongLinesStayOptimalWithLittleHeld) {
+    struct long_line {
+        std::string text;
+        std::size_t most_held;
+    };
+    std::mt19937 random(11);
+    std::string overlapping, undecided;
+    for (int i = 0; i < 100000; ++i) {
+        overlapping += "no"; // every position inside some word: no natural cut
+        undecided += "ath";  // "at h" or "a that": the best start depends on where it ends
+    }
+    const long_line lines[] = {
+        {random_text(random, 60000), 1024},
+        {std::string(200001, 'x'), 1024},
+        {overlapping + "n", 1024},
+        {undecided, 8192},
+        {undecided + "a", 8192},
+    };
+    for (const auto &line : lines) {
+        memory_output out;
+        line_packer packer(out.stream);
+        std::size_t most_held = 0;
+        for (unsigned char c : line.text) {
+            packer.put(c);
+            most_held = std::max(most_held, packer.held());
+        }
+        packer.end_line();
+        std::string packed = out.text();
+        EXPECT_EQ(packed.size(), whole_line_size(line.text));
+        EXPECT_EQ(expand(packed), line.text);
+        EXPECT_LE(most_held, line.most_held) << line.text.substr(0, 20);
+    }
+}
+
+TEST(Packer, TheResultDoesNotDependOnTheWindow) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = random_text(random, static_cast<std::size_t>(1 + round));
+        std::string packed = pack_line(text, 256);
+        for (std::size_t window : {1, 2, 7, 100})
+            ASSERT_EQ(pack_line(text, window), packed) << text << " window " << window;
+    }
+}
+
+struct packed_file {
+    long sayings = -1;
+    std::string bytes, error;
+};
+
+packed_file pack_text(const std::string &text, std::size_t window = 256) {
+    packed_file result;
+    std::FILE *in = stream_of(text);
+    std::FILE *body = std::tmpfile();
+    result.sayings = vespik_file::pack_body(in, "t.txt", body, result.error, window);
+    if (result.sayings >= 0) {
+        memory_output out;
+        EXPECT_EQ(vespik_file::write_packed(result.sayings, body, out.stream), 0);
+        result.bytes = out.text();
+    }
+    std::fclose(body);
+    std::fclose(in);
+    return result;
+}
+
+std::string unpack_bytes(const std::string &bytes, int expected_status = 0) {
+    std::FILE *in = stream_of(bytes);
+    memory_output out;
+    std::string error;
+    EXPECT_EQ(vespik_file::unpack(in, "t.CMP", out.stream, error), expected_status) << error;
+    std::fclose(in);
+    return out.text();
+}
+
+struct check_result {
+    int status;
+    std::string report;
+};
+
+check_result check_bytes(const std::string &bytes) {
+    std::FILE *in = stream_of(bytes);
+    memory_output out;
+    std::string error;
+    int status = vespik_file::check(in, "t.CMP", out.stream, error);
+    EXPECT_EQ(error, "");
+    std::fclose(in);
+    return {status, out.text()};
+}
+
+TEST(Pack, WritesTheCountThenTheCodedLines) {
+    auto packed = pack_text("The theory\r\nof evolution\n\n0 is it.");
+    EXPECT_EQ(packed.error, "");
+    EXPECT_EQ(packed.sayings, 4);
+    EXPECT_EQ(packed.bytes, "4\n\x93 \x82\n\x85 \x80\n\n0 \x88 \xbf.\n");
+}
+
+TEST(Pack, RoundTripsThroughUnpack) {
+    struct text_case {
+        std::string text, back;
+    };
+    const text_case cases[] = {
+        {"a\nb\n", "a\nb\n"},
+        {"a\nb", "a\nb\n"},
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\r\r\nb\rc\n", "a\r\nb\rc\n"},
+        {"-5 is the theory\n+3\n\n\n", "-5 is the theory\n+3\n\n\n"},
+        {"7\n  leading blanks stay on later lines\n", "7\n  leading blanks stay on later lines\n"},
+        {"\x93 \x82 of evolution", ""}, // refused: bytes from 0x80
+        {"It is\tthen\x7f done, if so.\nIf non-evolutionists do... \v\f\n",
+         "It is\tthen\x7f done, if so.\nIf non-evolutionists do... \v\f\n"},
+        {"x\nlast ends in CR\r", "x\nlast ends in CR\r\n"},
+    };
+    for (const auto &c : cases) {
+        auto packed = pack_text(c.text);
+        if (c.back.empty()) {
+            EXPECT_LT(packed.sayings, 0) << c.text;
+            continue;
+        }
+        ASSERT_GE(packed.sayings, 2) << c.text << packed.error;
+        EXPECT_EQ(unpack_bytes(packed.bytes), c.back) << c.text;
+        // A file that pack made never has a problem, and checks with status 0.
+        auto checked = check_bytes(packed.bytes);
+        EXPECT_EQ(checked.status, 0) << checked.report;
+        EXPECT_EQ(checked.report.find("problem:"), std::string::npos) << checked.report;
+    }
+}
+
+TEST(Pack, FileToTextToFileGivesTheSameBytes) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int line = 0; line < 2 + round % 7; ++line) {
+            text += 'x';
+            text += random_text(random, static_cast<std::size_t>(round % 11));
+            text += '\n';
+        }
+        auto first = pack_text(text, 1 + static_cast<std::size_t>(round % 4));
+        ASSERT_GE(first.sayings, 2) << first.error;
+        auto again = pack_text(unpack_bytes(first.bytes));
+        EXPECT_EQ(again.bytes, first.bytes) << text;
+        EXPECT_EQ(check_bytes(first.bytes).status, 0);
+    }
+}
+
+TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
+    struct refusal {
+        std::string text, error;
+    };
+    const refusal cases[] = {
+        {"", "t.txt:1:1: error: no sayings: a sayings file needs at least 2"},
+        {"only one\n", "t.txt:2:1: error: only one saying: a sayings file needs at least 2, "
+                       "since vespik never prints the last one left"},
+        {"only one", "t.txt:1:9: error: only one saying: a sayings file needs at least 2, "
+                     "since vespik never prints the last one left"},
+        {"\nsecond\n", "t.txt:1:1: error: the first saying is empty: the count at the head of "
+                       "the file would swallow the empty line"},
+        {"\r\nsecond\n", "t.txt:1:1: error: the first saying is empty: the count at the head of "
+                         "the file would swallow the empty line"},
+        {" first\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+                             "0x20): the count at the head of the file would swallow it"},
+        {"\tfirst\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+                              "0x09): the count at the head of the file would swallow it"},
+        {"\rfirst\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+                              "0x0D): the count at the head of the file would swallow it"},
+        {"\v\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0B): the "
+                 "count at the head of the file would swallow it"},
+        {"\f\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0C): the "
+                 "count at the head of the file would swallow it"},
+        {"first\nsecond caf\xc3\xa9\n",
+         "t.txt:2:11: error: byte 0xC3 is not 7-bit text: a sayings file holds only bytes below "
+         "0x80 as they are, since 0x80 and up stand for words"},
+        {"a\r\n\x80\n", "t.txt:2:1: error: byte 0x80 is not 7-bit text: a sayings file holds "
+                        "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
+        {"a\nb\n\xff", "t.txt:3:1: error: byte 0xFF is not 7-bit text: a sayings file holds "
+                       "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
+    };
+    for (const auto &c : cases) {
+        auto packed = pack_text(c.text);
+        EXPECT_EQ(packed.sayings, -1) << c.text;
+        EXPECT_EQ(packed.error, c.error) << c.text;
+        EXPECT_EQ(packed.bytes, "") << c.text;
+    }
+}
+
+TEST(Pack, HoldsAtMost32767Sayings) {
+    std::string text;
+    for (int i = 0; i < 32767; ++i)
+        text += i % 2 ? "the\n" : "x\n";
+    auto most = pack_text(text);
+    EXPECT_EQ(most.sayings, 32767) << most.error;
+    EXPECT_EQ(most.bytes.rfind("32767\nx\n\x81\nx\n", 0), 0u);
+    EXPECT_EQ(check_bytes(most.bytes).status, 0);
+    for (const char *more : {"\n", "x", "x\n"}) {
+        auto refused = pack_text(text + more);
+        EXPECT_EQ(refused.sayings, -1);
+        EXPECT_EQ(refused.error, "t.txt:32768:1: error: more than 32767 sayings: a sayings file "
+                                 "holds at most 32767");
+    }
+}
+
+TEST(Unpack, PrintsEveryLineAsVespikDoes) {
+    struct unpack_case {
+        std::string file, text;
+    };
+    const unpack_case cases[] = {
+        {"2\n\x93 \x82\n\x85\x80x\n", "The theory\nofevolutionx\n"},
+        {"3\r\n\n  \xd0 \xd7\xce\n", "It Ifif\n"},      // the head swallows white space
+        {"1\na\nb\nc", "a\nb\nc"},                      // past the count; no final LF
+        {"2 here\n\xd8\xff\r\n", "here\n\xd8\xff\r\n"}, // bytes above the table stay
+        {"65539\nx\n", "x\n"},
+        {"0\nx\n", "x\n"},
+        {"5\n", ""},
+        {"+7x", "x"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unpack_bytes(c.file), c.text) << c.file;
+}
+
+TEST(Unpack, RefusesAFileWithoutACount) {
+    for (const char *file : {"", "  \n", "abc\ndef\n", "+\nx\n"}) {
+        std::FILE *in = stream_of(file);
+        memory_output out;
+        std::string error;
+        EXPECT_EQ(vespik_file::unpack(in, "t.CMP", out.stream, error), 1);
+        EXPECT_EQ(error, "vespik-file: t.CMP: no count at its head, so vespik cannot read it (try "
+                         "vespik-file check)");
+        EXPECT_EQ(out.text(), "");
+        std::fclose(in);
+    }
+}
+
+TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
+    struct check_case {
+        std::string file;
+        int status;
+        std::string report;
+    };
+    const check_case cases[] = {
+        {"3\na \x80\nb\nc\n", 0,
+         "t.CMP: 3 sayings, 10 bytes, 8 bytes saved by word codes; 0 problems, 0 notes\n"},
+        {"", 1,
+         "t.CMP:1:1: problem: the file is empty: vespik needs a count at its head\n"
+         "t.CMP: 0 sayings, 0 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {" \n\t", 1,
+         "t.CMP:2:2: problem: the file holds only white space: vespik needs a count at its head\n"
+         "t.CMP: 0 sayings, 3 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"\n abc\n", 1,
+         "t.CMP:2:2: problem: no count at its head: vespik refuses a file that does not start "
+         "with a number\n"
+         "t.CMP: 0 sayings, 6 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"0\na\nb\n", 1,
+         "t.CMP:1:1: problem: the count 0 is below 1: vespik refuses the file\n"
+         "t.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"-2\na\nb\n", 1,
+         "t.CMP:1:1: problem: the count -2 is below 1: vespik refuses the file\n"
+         "t.CMP: 2 sayings, 7 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"65539\na\nb\nc\n", 1,
+         "t.CMP:1:1: problem: the count 65539 does not fit in 16 bits: vespik reads it as 3\n"
+         "t.CMP: 3 sayings, 12 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"32768\na\nb\n", 1,
+         "t.CMP:1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
+         "-32768, which is below 1, so vespik refuses the file\n"
+         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"5\n\x93\nb\n", 1,
+         "t.CMP:1:1: problem: the count 5 is more than the 2 lines of sayings: a chosen number "
+         "from 2 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n"
+         "t.CMP: 2 sayings, 6 bytes, 2 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"2\na\nb\nc\nd\n", 1,
+         "t.CMP:4:1: problem: this line and the 1 line after it lie past the count 2 at the "
+         "head: vespik never prints them\n"
+         "t.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"1\na\n", 0,
+         "t.CMP:1:1: note: the count is 1: vespik never prints the last saying left, so it "
+         "prints nothing\n"
+         "t.CMP: 1 saying, 4 bytes, 0 bytes saved by word codes; 0 problems, 1 note\n"},
+        {"2\na\xd8\xff\nb\n", 1,
+         "t.CMP:2:2: problem: byte 0xD8 is no word code (those are 0x80 to 0xD7): vespik prints "
+         "it as it is\n"
+         "t.CMP:2:3: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
+         "it as it is\n"
+         "t.CMP: 2 sayings, 8 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n"},
+        {"2\r\n\r\n  a\nb", 0,
+         "t.CMP:2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
+         "before the first saying): the first saying starts at line 3, column 3\n"
+         "t.CMP:4:2: note: the last line ends without LF: vespik prints it with no line end and "
+         "no empty line after it\n"
+         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 2 notes\n"},
+        {"2 a\nb\r\rc\r\n", 0,
+         "t.CMP:1:3: note: the first saying starts on the line of the head, right after the "
+         "count\n"
+         "t.CMP:2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
+         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 2 notes\n"},
+        {"4\n\n\n", 1,
+         "t.CMP:1:1: problem: the count 4 is more than the 0 lines of sayings: a chosen number "
+         "from 0 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n"
+         "t.CMP: 0 sayings, 4 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {"\n\n  +0002\n\x84\n\x97 \x84\nx\n", 1,
+         "t.CMP:6:1: problem: this line lies past the count 2 at the head: vespik never "
+         "prints it\n"},
+    };
+    for (const auto &c : cases) {
+        auto result = check_bytes(c.file);
+        EXPECT_EQ(result.status, c.status) << c.file;
+        if (c.report.find("t.CMP: ") == std::string::npos)
+            EXPECT_EQ(result.report.rfind(c.report, 0), 0u) << result.report;
+        else
+            EXPECT_EQ(result.report, c.report) << c.file;
+    }
+}
+
+TEST(Check, ReadsTheCountAsVespikDoes) {
+    for (const char *head :
+         {"65539\n", "131074 x\n", "-65535\n", "+98307\n", "40000\n", "18446744073709551619\n"}) {
+        std::FILE *in = stream_of(head);
+        bool has_number = false;
+        int read = read_count(in, &has_number);
+        std::fclose(in);
+        auto report = check_bytes(head).report;
+        EXPECT_NE(report.find("vespik reads it as " + std::to_string(read)), std::string::npos)
+            << report;
+    }
+}
+
+} // namespace
