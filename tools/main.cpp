@@ -5,6 +5,7 @@
 #include "vespik_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -145,6 +146,10 @@ int check(const std::string &cmp) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Past a file-size limit a write then fails with EFBIG, reported and
+    // cleaned up like any failed write, instead of the signal ending the run
+    // with the temporary beside OUT left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no subcommand: say pack, unpack or check");
