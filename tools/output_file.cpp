@@ -51,18 +51,23 @@ bool open_output(const std::string &path, output &out, std::string &error) {
 }
 
 bool finish_output(output &out, bool keep, std::string &error) {
+    // A writer stops at its first failed write, so errno still holds its cause here.
     bool failed = std::ferror(out.stream) != 0;
+    int number = failed ? errno : 0;
     errno = 0;
-    if (std::fflush(out.stream) != 0)
+    if (std::fflush(out.stream) != 0 && !failed) {
         failed = true;
+        number = errno;
+    }
     if (out.path.empty()) {
         if (failed)
-            error = failure(out.name, errno);
+            error = failure(out.name, number);
         return !failed;
     }
-    if (!failed && fsync(fileno(out.stream)) != 0)
+    if (!failed && fsync(fileno(out.stream)) != 0) {
         failed = true;
-    int number = errno;
+        number = errno;
+    }
     if (std::fclose(out.stream) != 0 && !failed) {
         failed = true;
         number = errno;
