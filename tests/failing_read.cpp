@@ -1,6 +1,7 @@
-// Test-only: LD_PRELOAD this to make reading VESPIK.CMP fail. The stream that
-// fopen returns for that name serves the file's real bytes up to offset
-// FAIL_AFTER, then every further read fails with EIO, as a bad disk would.
+// Test-only: LD_PRELOAD this to make reading VESPIK.CMP (or the file named
+// FAIL_NAME) fail. The stream that fopen returns for that name serves the
+// file's real bytes up to offset FAIL_AFTER, then every further read fails
+// with EIO, as a bad disk would.
 // (The C library reads through internal calls that a preload cannot reach,
 // so the stream itself is replaced.)
 #include <cerrno>
@@ -49,16 +50,18 @@ int failing_close(void *cookie) {
     return result;
 }
 
-bool is_sayings_file(const char *path) {
+bool is_failing_file(const char *path) {
+    const char *name = std::getenv("FAIL_NAME");
     const char *slash = std::strrchr(path, '/');
-    return std::strcmp(slash != nullptr ? slash + 1 : path, "VESPIK.CMP") == 0;
+    return std::strcmp(slash != nullptr ? slash + 1 : path,
+                       name != nullptr ? name : "VESPIK.CMP") == 0;
 }
 
 using fopen_type = std::FILE *(*)(const char *, const char *);
 
 std::FILE *open_file(const char *name, const char *path, const char *mode) {
     const char *limit = std::getenv("FAIL_AFTER");
-    if (limit == nullptr || !is_sayings_file(path) || std::strchr(mode, 'r') == nullptr ||
+    if (limit == nullptr || !is_failing_file(path) || std::strchr(mode, 'r') == nullptr ||
         std::strchr(mode, '+') != nullptr) {
         auto real = reinterpret_cast<fopen_type>(dlsym(RTLD_NEXT, name));
         return real(path, mode);
