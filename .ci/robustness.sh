@@ -21,6 +21,11 @@ rm -rf build-robust
 cmake -S . -B build-robust -DCMAKE_BUILD_TYPE=Debug -DVESPIK_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-robust -j "$jobs"
+echo "== robustness: build the fuzz targets (clang, libFuzzer and sanitizers)"
+rm -rf build-fuzz
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVESPIK_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
 
 echo "== robustness: clang-tidy"
 # The product, its tools, the fuzz targets and the test helpers that run with
@@ -29,18 +34,26 @@ sources=()
 for d in src tools fuzz tests; do
   if [ -d "$d" ]; then sources+=("$d"); fi
 done
-find "${sources[@]}" -name '*.cpp' ! -name '*_test.cpp' | sort |
-  xargs -P "$jobs" -n 1 clang-tidy -p build-robust --quiet 2>&1 |
-  { grep -v '^[0-9]* warnings generated\.$' || true; }
+mapfile -t checked < <(find "${sources[@]}" -name '*.cpp' ! -name '*_test.cpp' | sort)
+tidy() {
+  xargs -P "$jobs" -n 1 clang-tidy -p "$1" --quiet 2>&1 |
+    { grep -v '^[0-9]* warnings\( and [0-9]* errors\)\? generated\.$' || true; }
+}
+printf '%s\n' "${checked[@]}" | grep -v '^fuzz/' | tidy build-robust
+printf '%s\n' "${checked[@]}" | grep '^fuzz/' | tidy build-fuzz
 
 echo "== robustness: cppcheck"
+# readdir_r, which it would have instead of readdir, is deprecated in glibc.
 cppcheck --quiet --enable=warning,portability,performance --std=c++20 --language=c++ \
-  --library=googletest --library=posix --error-exitcode=1 --inline-suppr -I src \
-  "${sources[@]}"
+  --library=posix --suppress=readdirCalled --error-exitcode=1 --inline-suppr -I src -I tools \
+  "${checked[@]}"
 
 echo "== robustness: the tests under valgrind memcheck (the big-file tests left out)"
 valgrind_failed=0
-suites=(unit_tests command_tests fault_tests)
+suites=()
+for t in build-robust/tests/*_tests; do
+  if [ "$(basename "$t")" != big_file_tests ]; then suites+=("$(basename "$t")"); fi
+done
 pids=()
 for t in "${suites[@]}"; do
   valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
@@ -67,10 +80,6 @@ done
 [ "$valgrind_failed" = 0 ] || { echo "valgrind found errors"; exit 1; }
 
 echo "== robustness: fuzz targets, ${fuzz_seconds} s each"
-rm -rf build-fuzz
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVESPIK_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$jobs"
 fuzz_failed=0
 pids=()
 targets=()
