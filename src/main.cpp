@@ -37,14 +37,17 @@ int fail(const char *what, const char *why) {
 
 // What was written must really have gone out: a full disk or a closed
 // descriptor is a failure, reported once however many writes failed.
-int finish_output() {
+// earlier_cause is errno as the writing left it, for a failure that the
+// final flush does not meet again.
+int finish_output(int earlier_cause) {
     bool failed = std::ferror(stdout) != 0;
     errno = 0;
     if (std::fflush(stdout) != 0)
         failed = true;
     if (!failed)
         return 0;
-    return fail("standard output", errno != 0 ? std::strerror(errno) : "write error");
+    int cause = errno != 0 ? errno : earlier_cause;
+    return fail("standard output", cause != 0 ? std::strerror(cause) : "write error");
 }
 
 } // namespace
@@ -91,9 +94,10 @@ int main(int argc, char **argv) {
     choose_sayings(order, available, requested);
 
     int read_error = print_sayings(fin, order, available, stdout);
+    int write_cause = errno;
     std::fclose(fin);
     std::free(order);
     if (read_error != 0)
         return fail(file_name, std::strerror(read_error));
-    return finish_output();
+    return finish_output(write_cause);
 }

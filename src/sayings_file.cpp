@@ -1,6 +1,13 @@
 #include "sayings_file.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // clang-format off
 const char *const w[word_count] = {
@@ -69,31 +76,153 @@ std::int16_t read_count(std::FILE *fin, bool *has_number) {
     return static_cast<std::int16_t>(value);
 }
 
+namespace {
+
+// The pass works on whole blocks. An unchosen line is skipped with one memchr.
+// A chosen one goes through windows of 64 bytes: one mask marks every byte of
+// 0x80 or more and every LF, and each marked byte costs one step, which copies
+// the literal run before it whole and then puts what the byte stands for. The
+// buffers are static: no memory grows with the file.
+constexpr std::size_t window = 64;
+constexpr std::size_t piece = 16; // longest run between two marks, and room for a word
+constexpr std::size_t out_size = 1 << 16;
+
+// Marks at every sixteenth byte keep each run within one 16-byte move; such a
+// byte is literal, and puts out itself.
+constexpr std::uint64_t every_piece = 0x0001000100010001u;
+
+// Slack behind the block (an LF behind its end, then a window) and behind the
+// output mark (one window may put a word for each of its bytes).
+unsigned char in[print_block_size + 1 + window];
+char out_buffer[out_size + window * piece + piece];
+int write_error; // errno of the write that failed; later output is not attempted
+
+// What each byte value puts out: its word for a code, itself for any other
+// byte (a marked LF never gets here). A table rather than tests, so a step
+// takes no branch that the data decides.
+char expansion[256][piece];
+std::uint8_t expansion_length[256];
+
+void prepare_expansions() {
+    for (int b = 0; b < 256; ++b) {
+        bool code = b >= 0x80 && b < 0x80 + word_count;
+        std::size_t length = code ? std::strlen(w[b - 0x80]) : 1;
+        if (code)
+            std::memcpy(expansion[b], w[b - 0x80], length);
+        else
+            expansion[b][0] = static_cast<char>(b);
+        expansion_length[b] = static_cast<std::uint8_t>(length);
+    }
+}
+
+void flush(const char *end, std::FILE *out) {
+    auto size = static_cast<std::size_t>(end - out_buffer);
+    if (size != 0 && write_error == 0 && std::fwrite(out_buffer, 1, size, out) != size)
+        write_error = errno != 0 ? errno : EIO;
+}
+
+// Bit i set when byte i of the window at p is 0x80 or more, or LF.
+#if defined(__SSE2__) && !defined(VESPIK_PORTABLE_PASS)
+std::uint64_t marks(const unsigned char *p) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < window; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i marked = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked))) << i;
+    }
+    return mask;
+}
+#else
+// Without SSE2 the same mask comes from a plain loop.
+std::uint64_t marks(const unsigned char *p) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < window; ++i)
+        if (p[i] >= 0x80 || p[i] == '\n')
+            mask |= std::uint64_t{1} << i;
+    return mask;
+}
+#endif
+
+} // namespace
+
 int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
                   std::FILE *out) {
+    if (expansion_length[0] == 0)
+        prepare_expansions();
+    write_error = 0;
+    char *o = out_buffer;
+    char *const o_mark = out_buffer + out_size;
+    // No line after the last chosen one can print: from there on the file is
+    // only read. The line number thus stops there and never wraps.
+    std::int16_t last = static_cast<std::int16_t>(available - 1);
+    while (last >= 0 && order[last] == 0)
+        --last;
     std::int16_t index = 0;
-    bool printed = false;
-    int c;
-    while ((c = std::getc(fin)) != EOF) {
-        // Past the last counter the line number stops: no later line can be chosen.
-        if (index >= available)
-            continue;
-        auto length = static_cast<std::uint8_t>(c);
-        if (order[index] != 0) {
-            // Bytes above the table have no word: they go out as they are.
-            if (length >= 0x80 && length < 0x80 + word_count)
-                std::fputs(w[length - 0x80], out);
-            else
-                std::putc(length, out);
-            printed = true;
-        }
-        if (length == '\n') {
-            ++index;
-            if (printed) {
-                std::putc('\n', out);
-                printed = false;
+    int error = 0;
+    // Blocks end where the file's own blocks end, so each costs one read
+    // (a part of the first may already stand in the stream's buffer).
+    long at = std::ftell(fin);
+    std::size_t want = print_block_size;
+    if (at > 0)
+        want -= static_cast<std::size_t>(at) % print_block_size;
+    for (;;) {
+        std::size_t got = std::fread(in, 1, want, fin);
+        // A short block is the end of the file or a read error; what did arrive is still printed.
+        bool short_block = got < want;
+        if (short_block && std::ferror(fin))
+            error = errno;
+        want = print_block_size;
+        const unsigned char *p = in;
+        const unsigned char *end = in + got;
+        in[got] = '\n'; // ends a chosen line's last window at the end of the block
+        while (p < end && index <= last) {
+            if (order[index] == 0) {
+                auto lf = static_cast<const unsigned char *>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                if (lf == nullptr)
+                    break;
+                p = lf + 1;
+                ++index;
+                continue;
             }
+            // A chosen line, up to its LF or the end of the block.
+            const unsigned char *run = p; // literal bytes not yet copied
+            const unsigned char *lf = nullptr;
+            while (lf == nullptr) {
+                if (o >= o_mark) {
+                    flush(o, out);
+                    o = out_buffer;
+                }
+                std::uint64_t mask = marks(p) | every_piece;
+                for (; mask != 0; mask &= mask - 1) {
+                    const unsigned char *marked = p + std::countr_zero(mask);
+                    std::memcpy(o, run, piece);
+                    o += marked - run;
+                    if (*marked == '\n') {
+                        lf = marked;
+                        break;
+                    }
+                    std::memcpy(o, expansion[*marked], piece);
+                    o += expansion_length[*marked];
+                    run = marked + 1;
+                }
+                p += window;
+            }
+            p = lf;
+            if (p == end)
+                break; // the line goes on in the next block
+            // The line's own LF, then the empty line after the saying.
+            *o++ = '\n';
+            *o++ = '\n';
+            ++p;
+            ++index;
         }
+        if (short_block)
+            break;
     }
-    return std::ferror(fin) ? errno : 0;
+    flush(o, out);
+    // The caller learns of a failed write from ferror(out); errno tells it why.
+    if (write_error != 0)
+        errno = write_error;
+    return error;
 }

@@ -1,0 +1,110 @@
+// make_sayings: writes a sayings file of a given size and count, and the same
+// sayings as plain text, from a fixed seed, so every benchmark run measures
+// the same bytes. The text is words joined by spaces; words of the table go
+// in as their codes, as in a real collection.
+
+#include "sayings_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Words outside the table, so literal runs of varied length stand between codes.
+const char *const plain[] = {
+    "a",       "fossil", "record",   "question", "answer", "nature", "life",    "time",
+    "mind",    "reason", "faith",    "truth",    "fact",   "change", "species", "years",
+    "many",    "some",   "never",    "always",   "only",   "each",   "other",   "new",
+    "old",     "earth",  "design",   "chance",   "matter", "living", "first",   "must",
+    "without", "could",  "observed", "nothing",  "small",  "great",  "may",     "way",
+};
+constexpr int plain_count = sizeof plain / sizeof plain[0];
+
+std::uint64_t state = 0x9E3779B97F4A7C15u;
+
+// xorshift64*: fast, and the same numbers on every machine.
+std::uint64_t next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1Du;
+}
+
+std::uint64_t below(std::uint64_t n) {
+    return (next() >> 11) % n;
+}
+
+std::FILE *open_for_writing(const char *path) {
+    std::FILE *f = std::fopen(path, "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "make_sayings: %s: %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+    return f;
+}
+
+void close_written(std::FILE *f, const char *path) {
+    if (std::ferror(f) || std::fclose(f) != 0) {
+        std::fprintf(stderr, "make_sayings: %s: %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 5) {
+        std::fputs("usage: make_sayings SAYINGS_FILE PLAIN_FILE BYTES COUNT\n", stderr);
+        return 2;
+    }
+    const char *cmp_path = argv[1];
+    const char *txt_path = argv[2];
+    std::uint64_t bytes = std::strtoull(argv[3], nullptr, 10);
+    long count = std::strtol(argv[4], nullptr, 10);
+    if (count < 1 || count > 32767) {
+        std::fputs("make_sayings: COUNT must be from 1 to 32767\n", stderr);
+        return 2;
+    }
+    std::FILE *cmp = open_for_writing(cmp_path);
+    std::FILE *txt = open_for_writing(txt_path);
+    std::uint64_t written = static_cast<std::uint64_t>(std::fprintf(cmp, "%ld\n", count));
+    for (long line = 0; line < count; ++line) {
+        // Each line aims at its share of what is left, give or take a half.
+        std::uint64_t left = bytes > written ? bytes - written : 0;
+        std::uint64_t share = left / static_cast<std::uint64_t>(count - line);
+        std::uint64_t target = line + 1 == count ? share : share / 2 + below(share + 1);
+        std::uint64_t length = 0;
+        bool first = true;
+        do {
+            if (!first) {
+                std::uint64_t r = below(16);
+                const char *gap = r == 0 ? ", " : r == 1 ? "; " : " ";
+                std::fputs(gap, cmp);
+                std::fputs(gap, txt);
+                length += std::strlen(gap);
+            }
+            first = false;
+            // About two words in five come from the table, as in real sayings.
+            if (below(5) < 2) {
+                auto code = static_cast<int>(below(word_count));
+                std::putc(0x80 + code, cmp);
+                std::fputs(w[code], txt);
+                length += 1;
+            } else {
+                const char *word = plain[below(plain_count)];
+                std::fputs(word, cmp);
+                std::fputs(word, txt);
+                length += std::strlen(word);
+            }
+        } while (length + 2 < target);
+        std::fputs(".\n", cmp);
+        std::fputs(".\n", txt);
+        written += length + 2;
+    }
+    close_written(cmp, cmp_path);
+    close_written(txt, txt_path);
+    return 0;
+}

@@ -1,0 +1,253 @@
+// The fast print pass against the byte-at-a-time reference, on generated
+// files: whatever the blocks, windows and buffers do, the bytes out, the
+// result and the position in the file must be the same.
+
+#include "reference_pass.h"
+#include "sayings_file.h"
+#include "stream_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t block = print_block_size;
+
+// A stream that hands out its bytes a few at a time, like a pipe, cannot
+// seek, and fails with EIO once fail_at bytes are out (if fail_at is set).
+struct trickle {
+    std::string bytes;
+    std::size_t at = 0;
+    std::size_t fail_at = std::string::npos;
+    std::mt19937 random{1};
+};
+
+ssize_t trickle_read(void *cookie, char *buffer, size_t size) {
+    auto *t = static_cast<trickle *>(cookie);
+    if (t->at == t->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t stop = std::min(t->bytes.size(), t->fail_at);
+    std::size_t n = std::min({size, stop - t->at, std::size_t{1} + t->random() % 5000});
+    std::memcpy(buffer, t->bytes.data() + t->at, n);
+    t->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+std::FILE *open_trickle(trickle *t) {
+    return fopencookie(t, "rb", {trickle_read, nullptr, nullptr, nullptr});
+}
+
+ssize_t refuse_write(void *, const char *, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+struct outcome {
+    std::string out;
+    int result;
+    bool at_end;
+};
+
+// A sayings file with its order: the head, then lines of the given bytes.
+struct sample {
+    std::string file;
+    std::vector<std::int16_t> order;
+};
+
+outcome through(int (*pass)(std::FILE *, const std::int16_t *, std::int16_t, std::FILE *),
+                std::FILE *fin, const std::vector<std::int16_t> &order) {
+    bool has_number = false;
+    read_count(fin, &has_number);
+    memory_output out;
+    int result = pass(fin, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
+    bool at_end = std::feof(fin) != 0 || std::ferror(fin) != 0;
+    return {out.text(), result, at_end};
+}
+
+// Runs both passes on the same file, from a seekable file and from a trickle,
+// and expects the same outcome; returns the reference output.
+std::string expect_same(const sample &s, const std::string &what) {
+    std::FILE *a = stream_of(s.file);
+    std::FILE *b = stream_of(s.file);
+    outcome want = through(reference_print_sayings, a, s.order);
+    outcome got = through(print_sayings, b, s.order);
+    std::fclose(a);
+    std::fclose(b);
+    EXPECT_EQ(want.result, 0) << what;
+    EXPECT_TRUE(want.at_end) << what;
+    EXPECT_EQ(got.result, 0) << what;
+    EXPECT_TRUE(got.at_end) << what << ": the whole file must be read";
+    EXPECT_TRUE(got.out == want.out) << what << ": output differs (" << got.out.size() << " bytes, "
+                                     << want.out.size() << " expected)";
+    trickle t{s.file};
+    std::FILE *c = open_trickle(&t);
+    outcome trickled = through(print_sayings, c, s.order);
+    std::fclose(c);
+    EXPECT_EQ(trickled.result, 0) << what;
+    EXPECT_EQ(t.at, s.file.size()) << what << ": the whole file must be read";
+    EXPECT_TRUE(trickled.out == want.out) << what << ": output through short reads differs";
+    return want.out;
+}
+
+// Bytes of a saying: mostly letters and spaces, with word codes, and as asked
+// CR, NUL and bytes above the table.
+std::string random_line(std::mt19937 &random, std::size_t length, bool odd_bytes) {
+    std::string line;
+    line.reserve(length + 1);
+    while (line.size() < length) {
+        unsigned r = random() % 100;
+        if (r < 25)
+            line += static_cast<char>(0x80 + random() % word_count);
+        else if (odd_bytes && r < 29) {
+            const char odd[] = {'\r', '\0', '\xd8', '\xff', '\xe5', '\x7f'};
+            line += odd[random() % sizeof odd];
+        } else if (r < 45)
+            line += ' ';
+        else
+            line += static_cast<char>('a' + random() % 26);
+    }
+    return line;
+}
+
+std::vector<std::int16_t> random_order(std::mt19937 &random, std::size_t count, unsigned percent) {
+    std::vector<std::int16_t> order(count);
+    for (auto &entry : order)
+        entry = random() % 100 < percent ? static_cast<std::int16_t>(1 + random() % 3) : 0;
+    return order;
+}
+
+sample make_sample(std::mt19937 &random, std::size_t lines, std::size_t longest, unsigned percent,
+                   bool odd_bytes, bool final_lf, std::size_t count) {
+    sample s;
+    s.file = std::to_string(count) + "\n";
+    for (std::size_t i = 0; i < lines; ++i) {
+        s.file += random_line(random, random() % (longest + 1), odd_bytes);
+        if (i + 1 < lines || final_lf)
+            s.file += '\n';
+    }
+    s.order = random_order(random, count, percent);
+    return s;
+}
+
+TEST(FastPass, MatchesTheReferenceOnGeneratedFiles) {
+    struct shape {
+        const char *what;
+        std::size_t lines, longest;
+        unsigned percent; // of the lines chosen
+        bool odd_bytes, final_lf;
+        int count_change; // the head's count against the number of lines
+    };
+    const shape shapes[] = {
+        {"short lines, some chosen", 3000, 80, 10, true, true, 0},
+        {"short lines, all chosen", 3000, 80, 100, true, true, 0},
+        {"short lines, none chosen", 3000, 80, 0, true, true, 0},
+        {"no final LF, all chosen", 500, 300, 100, true, false, 0},
+        {"lines past the count", 2000, 120, 60, true, true, -900},
+        {"more counted than there are lines", 300, 60, 80, false, false, 200},
+        {"empty lines", 2000, 1, 50, true, true, 0},
+        {"lines of some blocks each", 7, 3 * block, 60, true, false, 0},
+        {"many lines over many blocks", 30000, 40, 50, false, true, 0},
+    };
+    std::mt19937 random(2024);
+    for (const auto &sh : shapes)
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            std::size_t count = sh.lines + static_cast<std::size_t>(sh.count_change);
+            expect_same(make_sample(random, sh.lines, sh.longest, sh.percent, sh.odd_bytes,
+                                    sh.final_lf, count),
+                        sh.what);
+        }
+}
+
+TEST(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
+    // Every placement of an LF, a code, a byte above the table and a plain
+    // letter within the bytes around the end of the first block, for blocks
+    // counted from the start of the file and from the start of the body.
+    std::mt19937 random(77);
+    const std::string head = "3\n";
+    for (std::size_t edge : {block - head.size(), block}) {
+        for (std::size_t shift = 0; shift <= 40; ++shift) {
+            for (char marker : {'\n', '\x93', '\xf0', 'q'}) {
+                std::size_t first = edge - 20 + shift;
+                std::string body = random_line(random, first, false);
+                body += marker;
+                body += random_line(random, 70, true) + '\n' + random_line(random, 500, true);
+                sample s{head + body, {1, 1, 1}};
+                expect_same(s, "all chosen, marker at " + std::to_string(first));
+                s.order = {0, 1, 0};
+                expect_same(s, "second chosen, marker at " + std::to_string(first));
+            }
+        }
+    }
+}
+
+TEST(FastPass, ALineFarLongerThanTheBuffersComesOutWhole) {
+    std::mt19937 random(5);
+    std::string line = random_line(random, 5 * block + 123, true);
+    sample s{"2\n" + line + "\nend\n", {1, 0}};
+    std::string out = expect_same(s, "long chosen line");
+    // Independent of both passes: the line's length once expanded.
+    std::size_t expanded = 2;
+    for (unsigned char c : line)
+        expanded += c >= 0x80 && c < 0x80 + word_count ? std::strlen(w[c - 0x80]) : 1;
+    EXPECT_EQ(out.size(), expanded);
+    s.order = {0, 1};
+    EXPECT_EQ(expect_same(s, "long line dropped"), "end\n\n");
+}
+
+TEST(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
+    std::mt19937 random(9);
+    std::string body = random_line(random, 1000, true) + "\n" + random_line(random, 1000, true);
+    for (const char *head : {"0\n", "-5\n", "1\n"}) {
+        sample s{head + body, {}};
+        if (std::strcmp(head, "1\n") == 0)
+            s.order = {0};
+        EXPECT_EQ(expect_same(s, head), "") << head;
+    }
+}
+
+TEST(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
+    std::mt19937 random(31);
+    sample s = make_sample(random, 4000, 200, 40, true, true, 4000);
+    for (std::size_t fail_at : {std::size_t{2}, std::size_t{1000}, block - 1, block, block + 1,
+                                s.file.size() / 2, s.file.size() - 1}) {
+        trickle a{s.file, 0, fail_at};
+        trickle b{s.file, 0, fail_at};
+        std::FILE *fa = open_trickle(&a);
+        std::FILE *fb = open_trickle(&b);
+        outcome want = through(reference_print_sayings, fa, s.order);
+        outcome got = through(print_sayings, fb, s.order);
+        std::fclose(fa);
+        std::fclose(fb);
+        EXPECT_EQ(want.result, EIO) << fail_at;
+        EXPECT_EQ(got.result, EIO) << fail_at;
+        EXPECT_TRUE(got.out == want.out) << "read error at " << fail_at << ": " << got.out.size()
+                                         << " bytes out, " << want.out.size() << " expected";
+    }
+}
+
+TEST(FastPass, AFailedWriteStillReadsTheWholeFileAndLeavesItsCause) {
+    std::mt19937 random(41);
+    sample s = make_sample(random, 3000, 300, 90, false, true, 3000);
+    std::FILE *fin = stream_of(s.file);
+    std::FILE *out = fopencookie(nullptr, "w", {nullptr, refuse_write, nullptr, nullptr});
+    bool has_number = false;
+    read_count(fin, &has_number);
+    errno = 0;
+    int result = print_sayings(fin, s.order.data(), static_cast<std::int16_t>(s.order.size()), out);
+    int cause = errno;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(cause, ENOSPC);
+    EXPECT_TRUE(std::feof(fin));
+    EXPECT_TRUE(std::ferror(out));
+    std::fclose(fin);
+    std::fclose(out);
+}
+
+} // namespace
