@@ -35,6 +35,12 @@ int fail(const char *what, const char *why) {
     return 1;
 }
 
+// Every way out closes the file; why is worked out before the close can change errno.
+int fail_closing(std::FILE *fin, const char *what, const char *why) {
+    std::fclose(fin);
+    return fail(what, why);
+}
+
 // What was written must really have gone out: a full disk or a closed
 // descriptor is a failure, reported once however many writes failed.
 // earlier_cause is errno as the writing left it, for a failure that the
@@ -68,17 +74,17 @@ int main(int argc, char **argv) {
     bool has_number = false;
     std::int16_t available = read_count(fin, &has_number);
     if (std::ferror(fin))
-        return fail(file_name, std::strerror(errno));
+        return fail_closing(fin, file_name, std::strerror(errno));
     if (!has_number)
-        return fail(file_name, "malformed sayings file: no count at its head");
+        return fail_closing(fin, file_name, "malformed sayings file: no count at its head");
     if (available < 1)
-        return fail(file_name,
-                    "malformed sayings file: the count at its head is not from 1 to 32767");
+        return fail_closing(fin, file_name,
+                            "malformed sayings file: the count at its head is not from 1 to 32767");
 
     auto *order = static_cast<std::int16_t *>(
         std::malloc(static_cast<std::size_t>(available) * sizeof(std::int16_t)));
     if (order == nullptr)
-        return fail("selection table", std::strerror(errno));
+        return fail_closing(fin, "selection table", std::strerror(errno));
 
     choose_sayings(order, available, requested);
 

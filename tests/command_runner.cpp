@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
+
+#ifndef MEMORY_PROBE
+#define MEMORY_PROBE "" // this suite measures no memory
+#endif
 
 namespace {
 
@@ -45,41 +55,113 @@ std::string read_file(const std::string &path) {
     return bytes;
 }
 
+namespace {
+
+void keep_output(command_result &r, const command &c, const char *bytes, std::size_t n) {
+    r.out_size += n;
+    if (r.out.size() < c.out_limit)
+        r.out.append(bytes, std::min(n, c.out_limit - r.out.size()));
+    r.out_tail.append(bytes, n);
+    if (r.out_tail.size() > tail_size)
+        r.out_tail.erase(0, r.out_tail.size() - tail_size);
+}
+
+using clock_type = std::chrono::steady_clock;
+
+// Reads the pipe until the program closes it, the wanted bytes are in or the
+// time is up; a program that blocks on a full pipe can never hang the test.
+void drain(int fd, command_result &r, const command &c, clock_type::time_point deadline) {
+    char buffer[65536];
+    for (;;) {
+        std::size_t want = sizeof buffer;
+        if (c.close_pipe_after) {
+            if (r.out_size >= *c.close_pipe_after)
+                break;
+            want = std::min(want, *c.close_pipe_after - r.out_size);
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        ssize_t n = read(fd, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        keep_output(r, c, buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+}
+
+} // namespace
+
 command_result run(const command &c) {
     std::string capture = make_temp_dir();
     std::string out_path = c.output_path.empty() ? capture + "/out" : c.output_path;
     std::string err_path = capture + "/err";
+    std::string rss_path = capture + "/rss";
 
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
+    std::string preload;
     if (c.clock) {
         env.push_back("FAKE_TIME=" + std::to_string(*c.clock));
-        env.push_back(std::string("LD_PRELOAD=") + FAKE_TIME_LIBRARY);
+        preload = FAKE_TIME_LIBRARY;
+    }
+    if (!c.preload.empty())
+        preload += (preload.empty() ? "" : ":") + c.preload;
+    if (!preload.empty()) {
+        env.push_back("LD_PRELOAD=" + preload);
         // A sanitizer runtime insists on coming first; the shim has to come first too.
         std::string asan = environment_value("ASAN_OPTIONS");
         env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
                       "verify_asan_link_order=0");
     }
+    env.insert(env.end(), c.env.begin(), c.env.end());
     std::vector<char *> envp;
     for (auto &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args{c.program};
+    std::vector<std::string> args;
+    if (c.measure_memory) {
+        if (std::string(MEMORY_PROBE).empty()) {
+            ADD_FAILURE() << "no memory probe built into this suite";
+            return {};
+        }
+        args = {MEMORY_PROBE, rss_path};
+    }
+    args.push_back(c.program);
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    int pipe_fds[2] = {-1, -1};
+    if (c.output_pipe && pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    auto deadline = clock_type::now() + std::chrono::seconds(c.timeout_seconds);
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0); // one group, so that a timeout ends the program and all it started
         std::string input = c.input_path.empty() ? "/dev/null" : c.input_path;
         int in = open(input.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = c.output_pipe ? pipe_fds[1]
+                                : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(c.dir.c_str()) != 0)
             _exit(127);
+        if (c.output_pipe)
+            close(pipe_fds[0]);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -88,21 +170,54 @@ command_result run(const command &c) {
         close(err);
         if (c.close_output)
             close(1);
+        for (int s : c.ignored_signals)
+            signal(s, SIG_IGN);
+        for (const auto &[resource, value] : c.limits) {
+            rlimit limit{value, value};
+            if (setrlimit(resource, &limit) != 0)
+                _exit(127);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     command_result r;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    if (pid < 0) {
         ADD_FAILURE() << "could not run " << c.program;
         return r;
+    }
+    if (c.output_pipe) {
+        close(pipe_fds[1]);
+        drain(pipe_fds[0], r, c, deadline);
+    }
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR) {
+            ADD_FAILURE() << "could not wait for " << c.program;
+            return r;
+        }
+        if (clock_type::now() >= deadline && !r.timed_out) {
+            r.timed_out = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
-    if (c.output_path.empty())
-        r.out = read_file(out_path);
+    if (!c.output_pipe && c.output_path.empty()) {
+        std::string out = read_file(out_path);
+        keep_output(r, c, out.data(), out.size());
+    }
     r.err = read_file(err_path);
+    if (c.measure_memory) {
+        std::string rss = read_file(rss_path);
+        if (!rss.empty())
+            r.peak_rss_kib = std::strtol(rss.c_str(), nullptr, 10);
+    }
     return r;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 // Runs a built program in a directory of its own, with its output caught in
@@ -11,6 +14,10 @@ struct command_result {
     int signal = 0;
     std::string out;
     std::string err;
+    std::size_t out_size = 0; // every byte written to standard output, kept or not
+    std::string out_tail;     // the last bytes of standard output, up to tail_size
+    long peak_rss_kib = -1;   // peak resident memory, when measured
+    bool timed_out = false;   // killed after the time limit
 };
 
 struct command {
@@ -21,7 +28,20 @@ struct command {
     std::string input_path;         // standard input; /dev/null when empty
     std::string output_path;        // standard output goes here instead of being caught
     bool close_output = false;      // start with standard output closed
+    std::vector<std::string> env{}; // extra NAME=value entries
+    std::string preload{};          // one more test shim to preload
+    std::vector<int> ignored_signals{};
+    std::vector<std::pair<int, rlim_t>> limits{}; // resource limits of the child
+    // Standard output through a pipe that the test reads: out keeps at most
+    // out_limit bytes, and the pipe is closed after close_pipe_after bytes.
+    bool output_pipe = false;
+    std::size_t out_limit = static_cast<std::size_t>(-1);
+    std::optional<std::size_t> close_pipe_after{};
+    bool measure_memory = false; // fills peak_rss_kib
+    int timeout_seconds = 120;
 };
+
+constexpr std::size_t tail_size = 64;
 
 command_result run(const command &c);
 

@@ -147,6 +147,7 @@ int check(const std::string &cmp) {
 } // namespace
 
 int main(int argc, char **argv) {
+    vespik_file::platform::write_past_size_limit_fails();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no subcommand: say pack, unpack or check");

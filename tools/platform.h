@@ -30,4 +30,9 @@ int sync(std::FILE *file);
 // Returns 0 or an errno.
 int replace(const std::string &from, const std::string &to);
 
+// Past a file-size limit a write then fails with EFBIG, reported and cleaned
+// up like any failed write, instead of a signal ending the run with the
+// temporary beside OUT left behind (where the platform has such a signal).
+void write_past_size_limit_fails();
+
 } // namespace vespik_file::platform

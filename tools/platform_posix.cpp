@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,10 @@ int sync(std::FILE *file) {
 
 int replace(const std::string &from, const std::string &to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void write_past_size_limit_fails() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace vespik_file::platform

@@ -114,4 +114,6 @@ int replace(const std::string &from, const std::string &to) {
     return errno_of(GetLastError());
 }
 
+void write_past_size_limit_fails() {}
+
 } // namespace vespik_file::platform

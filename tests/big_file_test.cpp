@@ -1,0 +1,104 @@
+// Files far larger than memory would allow to hold: vespik streams them, so
+// its peak resident memory stays small whatever the size of the file.
+#include "command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr long max_rss_kib = 2048;
+
+command vespik_in(const std::string &dir, std::vector<std::string> args, long long second) {
+    command c;
+    c.program = VESPIK_PROGRAM;
+    c.args = std::move(args);
+    c.dir = dir;
+    c.clock = second;
+    c.measure_memory = true;
+    c.timeout_seconds = 600;
+    return c;
+}
+
+void expect_small(const command_result &r) {
+#ifdef MEMORY_UNMEASURED
+    (void)r; // a sanitizer's own memory would swamp the figure
+#else
+    EXPECT_GT(r.peak_rss_kib, 0);
+    EXPECT_LE(r.peak_rss_kib, max_rss_kib);
+#endif
+}
+
+TEST(BigFiles, OneLineOfAGibibyte) {
+    // Three sayings; the middle one is 2^30 NUL bytes, a hole in a sparse file.
+    const std::string start = "3\nfirst\n";
+    const std::string end = "\nlast\n";
+    const off_t hole = off_t{1} << 30;
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/VESPIK.CMP";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool made = fd >= 0 &&
+                write(fd, start.data(), start.size()) == static_cast<ssize_t>(start.size()) &&
+                pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole) ==
+                    static_cast<ssize_t>(end.size());
+    if (fd >= 0 && close(fd) != 0)
+        made = false;
+    ASSERT_TRUE(made) << path;
+
+    // At second 4 the draws choose lines 0 and 2: the whole hole is read past.
+    auto r = run(vespik_in(dir, {"2"}, 4));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "first\n\nlast\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_small(r);
+
+    // At second 2 they choose lines 1 and 2: the hole goes out whole.
+    auto c = vespik_in(dir, {"2"}, 2);
+    c.output_pipe = true;
+    c.out_limit = 4096;
+    r = run(c);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out_size, static_cast<std::size_t>(hole) + 2 + 6);
+    EXPECT_EQ(r.out, std::string(4096, '\0'));
+    EXPECT_EQ(r.out_tail, std::string(tail_size - 8, '\0') + "\n\nlast\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_small(r);
+}
+
+TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
+    std::string bytes = "32767\n";
+    char line[32];
+    for (int i = 0; i < 32767; ++i) {
+        std::snprintf(line, sizeof line, "s%05d\n", i);
+        bytes += line;
+    }
+    for (int i = 0; i < 1000000; ++i) {
+        std::snprintf(line, sizeof line, "x%07d\n", i);
+        bytes += line;
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/VESPIK.CMP", bytes);
+
+    // At this second every number but 31109 is drawn.
+    std::string expected;
+    for (int i = 0; i < 32767; ++i) {
+        if (i == 31109)
+            continue;
+        std::snprintf(line, sizeof line, "s%05d\n\n", i);
+        expected += line;
+    }
+    auto r = run(vespik_in(dir, {"32767"}, 1700000000));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.out == expected) << "got " << r.out.size() << " bytes, not " << expected.size();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_small(r);
+}
+
+} // namespace
