@@ -49,3 +49,5 @@ command_result run(const command &c);
 std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string &dir);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,18 +15,6 @@ namespace {
 command tool(const std::string &dir, std::vector<std::string> args, std::string input = "") {
     return command{
         VESPIK_FILE_PROGRAM, std::move(args), dir, std::nullopt, std::move(input), "", false};
-}
-
-std::vector<std::string> names_in(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 const std::string three = "The theory\nof evolution\nis it\n";
