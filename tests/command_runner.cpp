@@ -17,9 +17,6 @@
 
 extern char **environ;
 
-#ifndef MEMORY_PROBE
-#define MEMORY_PROBE "" // this suite measures no memory
-#endif
 
 namespace {
 
@@ -131,13 +128,8 @@ command_result run(const command &c) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> args;
-    if (c.measure_memory) {
-        if (std::string(MEMORY_PROBE).empty()) {
-            ADD_FAILURE() << "no memory probe built into this suite";
-            return {};
-        }
+    if (c.measure_memory)
         args = {MEMORY_PROBE, rss_path};
-    }
     args.push_back(c.program);
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char *> argv;
