@@ -31,7 +31,7 @@ echo "== robustness: clang-tidy"
 # The product, its tools, the fuzz targets and the test helpers that run with
 # the product; the test bodies are mostly test-framework macros.
 sources=()
-for d in src tools fuzz tests; do
+for d in src vespik-file fuzz tests; do
   if [ -d "$d" ]; then sources+=("$d"); fi
 done
 # A Windows-only source needs the Windows headers, which these analysers lack;
@@ -51,7 +51,7 @@ echo "== robustness: cppcheck"
 cppcheck --quiet --enable=warning,portability,performance --std=c++20 --language=c++ \
   --library=posix --suppress=readdirCalled \
   --suppress=nullPointerArithmeticRedundantCheck:src/sayings_file.cpp \
-  --error-exitcode=1 --inline-suppr -I src -I tools "${checked[@]}"
+  --error-exitcode=1 --inline-suppr -I src -I vespik-file -I tests/support "${checked[@]}"
 
 echo "== robustness: the tests under valgrind memcheck (the big-file tests left out)"
 valgrind_failed=0

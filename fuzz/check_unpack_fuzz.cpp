@@ -40,41 +40,46 @@ std::string expanded_body(const std::string &file, bool &has_number) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string file(reinterpret_cast<const char *>(data), size);
 
-    captured report;
-    std::string error;
+    vespik_file::failure why;
+    vespik_file::check_summary summary;
+    std::uint64_t problems = 0, findings = 0;
+    bool one_line_each = true;
     std::FILE *in = stream_over(file);
-    int status = vespik_file::check(in, "fuzz.CMP", report.stream, error);
+    bool read = vespik_file::check(
+        in, "fuzz.CMP",
+        [&](const vespik_file::finding &f) {
+            ++findings;
+            problems += std::string(f.kind) == "problem";
+            one_line_each &= one_line(f.what) && f.line >= 1 && f.column >= 1;
+        },
+        &summary, &why);
     std::fclose(in);
-    std::string lines = report.text();
-    if (status != 0 && status != 1)
-        finding(target, "check ended with a status other than 0 or 1");
-    if (!error.empty()) {
-        if (status != 1 || !one_line(error))
-            finding(target, "a failed check is not status 1 with one line");
-    } else {
-        // One line per finding, the summary last.
-        std::size_t last = lines.rfind('\n', lines.size() >= 2 ? lines.size() - 2 : 0);
-        std::string summary = lines.substr(last == std::string::npos ? 0 : last + 1);
-        if (lines.empty() || lines.back() != '\n' || summary.rfind("fuzz.CMP: ", 0) != 0)
-            finding(target, "the report does not end with its summary line");
-        if ((status == 0) != (lines.find(": problem: ") == std::string::npos))
-            finding(target, "the status of check does not match the problems it reported");
-    }
+    if (!read)
+        finding(target, "check failed to read bytes in memory");
+    if (!one_line_each)
+        finding(target, "a finding is not one line at a place in the file");
+    if (problems != summary.problems || findings != summary.problems + summary.notes)
+        finding(target, "the summary does not count the findings reported");
+    if (summary.bytes != file.size())
+        finding(target, "the summary does not count every byte of the file");
 
     captured unpacked;
-    error.clear();
     in = stream_over(file);
-    status = vespik_file::unpack(in, "fuzz.CMP", unpacked.stream, error);
+    bool unpacked_ok;
+    {
+        vespik_file::output_file out(unpacked.stream, "fuzz.txt");
+        unpacked_ok = vespik_file::unpack(in, "fuzz.CMP", out, &why);
+    }
     std::fclose(in);
     bool has_number = false;
     std::string expected = expanded_body(file, has_number);
-    if (status == 0) {
+    if (unpacked_ok) {
         if (!has_number)
             finding(target, "unpack accepted a file without a count");
         if (unpacked.text() != expected)
             finding(target, "unpack does not write the body as vespik prints it");
-    } else if (status != 1 || !one_line(error)) {
-        finding(target, "a failed unpack is not status 1 with one line");
+    } else if (has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
+        finding(target, "a failed unpack does not say why, naming the file");
     }
     return 0;
 }

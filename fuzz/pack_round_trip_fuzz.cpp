@@ -41,54 +41,66 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string back = normalized(text);
 
     std::FILE *in = stream_over(text);
-    std::FILE *body = std::tmpfile();
-    if (body == nullptr)
-        std::abort();
+    captured packed;
     std::string error;
-    long sayings = vespik_file::pack_body(in, "fuzz.txt", body, error);
+    vespik_file::failure why;
+    bool done;
+    {
+        vespik_file::output_file out(packed.stream, "fuzz.CMP");
+        done = vespik_file::pack(
+            in, "fuzz.txt", out,
+            [&](const vespik_file::finding &f) {
+                error += "fuzz.txt:" + std::to_string(f.line) + ":" + std::to_string(f.column) +
+                         ": " + f.kind + ": " + f.what;
+            },
+            &why);
+    }
     std::fclose(in);
-    if (sayings < 0) {
-        std::fclose(body);
+    if (!done) {
         if (storable(back))
             finding(target, "pack refused a text that the format can hold");
-        if (!one_line(error) || error.rfind("fuzz.txt:", 0) != 0 ||
-            error.find(": error: ") == std::string::npos)
-            finding(target, "a refusal is not one line naming the text");
+        if (!why.file.empty() || !one_line(error) || error.find(": error: ") == std::string::npos)
+            finding(target, "a refusal is not one finding naming its place");
         return 0;
     }
     if (!storable(back))
         finding(target, "pack accepted a text that vespik cannot print back");
-
-    captured packed;
-    if (vespik_file::write_packed(sayings, body, packed.stream) != 0)
-        finding(target, "the packed body could not be read back");
-    std::fclose(body);
     const std::string file = packed.text();
 
     // Every literal byte or word costs one byte, so the body is never longer than the text.
     std::size_t head = file.find('\n') + 1;
     if (file.size() - head > back.size())
         finding(target, "the packed body is longer than the text");
+    long sayings = 0;
+    for (char c : back)
+        sayings += c == '\n';
 
     std::FILE *again = stream_over(file);
-    bool has_number = false;
-    if (read_count(again, &has_number) != sayings || !has_number)
+    head_info info;
+    if (read_count(again, &info) != sayings || !info.has_number)
         finding(target, "vespik reads another count from the packed file");
     std::fclose(again);
 
     captured unpacked;
     again = stream_over(file);
-    if (vespik_file::unpack(again, "fuzz.CMP", unpacked.stream, error) != 0)
-        finding(target, "unpack refused what pack made");
+    {
+        vespik_file::output_file out(unpacked.stream, "fuzz.txt");
+        if (!vespik_file::unpack(again, "fuzz.CMP", out, &why))
+            finding(target, "unpack refused what pack made");
+    }
     std::fclose(again);
     if (unpacked.text() != back)
         finding(target, "unpack does not give the text back");
 
-    captured report;
     again = stream_over(file);
-    int status = vespik_file::check(again, "fuzz.CMP", report.stream, error);
-    std::fclose(again);
-    if (status != 0 || report.text().find("problem:") != std::string::npos)
+    vespik_file::check_summary summary;
+    bool problem = false;
+    if (!vespik_file::check(
+            again, "fuzz.CMP",
+            [&](const vespik_file::finding &f) { problem |= std::string(f.kind) == "problem"; },
+            &summary, &why) ||
+        problem || summary.problems != 0)
         finding(target, "check finds a problem in what pack made");
+    std::fclose(again);
     return 0;
 }

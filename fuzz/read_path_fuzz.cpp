@@ -164,8 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fin == nullptr)
         return 0;
     head h = scan_head(bytes, length);
-    bool has_number = false;
-    std::int16_t available = read_count(fin, &has_number);
+    head_info info;
+    std::int16_t available = read_count(fin, &info);
+    bool has_number = info.has_number;
     // The head takes every byte up to the first of the body, which it puts back.
     bool head_failed = fail <= h.body;
     if ((std::ferror(fin) != 0) != head_failed)
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     char *printed = nullptr;
     std::size_t printed_size = 0;
     std::FILE *out = open_memstream(&printed, &printed_size);
-    int error = print_sayings(fin, order, available, out);
+    int error = print_sayings(fin, order, available, out).read_error;
     std::fclose(out);
     std::fclose(fin);
     bool fails = fail <= length;

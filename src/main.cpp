@@ -1,5 +1,6 @@
 // vespik: prints randomly chosen sayings from VESPIK.CMP.
 
+#include "output.h"
 #include "sayings_file.h"
 #include "selection.h"
 
@@ -41,21 +42,6 @@ int fail_closing(std::FILE *fin, const char *what, const char *why) {
     return fail(what, why);
 }
 
-// What was written must really have gone out: a full disk or a closed
-// descriptor is a failure, reported once however many writes failed.
-// earlier_cause is errno as the writing left it, for a failure that the
-// final flush does not meet again.
-int finish_output(int earlier_cause) {
-    bool failed = std::ferror(stdout) != 0;
-    errno = 0;
-    if (std::fflush(stdout) != 0)
-        failed = true;
-    if (!failed)
-        return 0;
-    int cause = errno != 0 ? errno : earlier_cause;
-    return fail("standard output", cause != 0 ? std::strerror(cause) : "write error");
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -71,11 +57,11 @@ int main(int argc, char **argv) {
         return 10;
     }
 
-    bool has_number = false;
-    std::int16_t available = read_count(fin, &has_number);
+    head_info head;
+    std::int16_t available = read_count(fin, &head);
     if (std::ferror(fin))
         return fail_closing(fin, file_name, std::strerror(errno));
-    if (!has_number)
+    if (!head.has_number)
         return fail_closing(fin, file_name, "malformed sayings file: no count at its head");
     if (available < 1)
         return fail_closing(fin, file_name,
@@ -88,11 +74,13 @@ int main(int argc, char **argv) {
 
     choose_sayings(order, available, requested);
 
-    int read_error = print_sayings(fin, order, available, stdout);
-    int write_cause = errno;
+    pass_result pass = print_sayings(fin, order, available, stdout);
     std::fclose(fin);
     std::free(order);
-    if (read_error != 0)
-        return fail(file_name, std::strerror(read_error));
-    return finish_output(write_cause);
+    if (pass.read_error != 0)
+        return fail(file_name, std::strerror(pass.read_error));
+    // What was written must really have gone out, reported once however many writes failed.
+    if (int cause = output_error(stdout, pass.write_error); cause != 0)
+        return fail("standard output", std::strerror(cause));
+    return 0;
 }

@@ -27,50 +27,80 @@ const char *const w[word_count] = {
 
 namespace {
 
-// The six bytes that "%d\n" skips: TAB, LF, VT, FF, CR and space.
-bool is_space(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
-int skip_space(std::FILE *fin) {
-    int c;
-    do
-        c = std::getc(fin);
-    while (is_space(c));
-    return c;
-}
-
-void unread(int c, std::FILE *fin) {
-    if (c != EOF)
-        std::ungetc(c, fin);
-}
-
 } // namespace
 
-std::int16_t read_count(std::FILE *fin, bool *has_number) {
-    *has_number = false;
-    int c = skip_space(fin);
+std::int16_t read_count(std::FILE *fin, head_info *info) {
+    head_info h;
+    place next; // where the next byte stands
+    place at;   // where c stands
+    auto get = [&] {
+        int c = std::getc(fin);
+        if (c != EOF) {
+            at = next;
+            ++h.bytes;
+            if (c == '\n') {
+                ++next.line;
+                next.column = 1;
+            } else {
+                ++next.column;
+            }
+        }
+        return c;
+    };
+    std::size_t kept = 0; // bytes of the number in h.written
+    auto keep = [&](int c) {
+        if (kept < 24) {
+            h.written[kept++] = static_cast<char>(c);
+        } else if (kept == 24) {
+            std::memcpy(h.written + kept, "...", 4);
+            kept += 3;
+        }
+    };
+
+    int c = get();
+    while (is_space(c))
+        c = get();
+    h.number = c == EOF ? next : at;
     bool negative = c == '-';
-    if (c == '+' || c == '-')
-        c = std::getc(fin);
-    // Unsigned arithmetic wraps by definition: any number of digits keeps its low 16 bits.
+    if (c == '+' || c == '-') {
+        keep(c);
+        c = get();
+    }
+    // Unsigned arithmetic wraps by definition: any number of digits keeps its
+    // low 16 bits. The magnitude stops growing once it is out of range.
     std::uint16_t value = 0;
-    while (is_digit(c)) {
-        *has_number = true;
-        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
-        c = std::getc(fin);
+    std::uint32_t magnitude = 0;
+    for (; is_digit(c); c = get()) {
+        h.has_number = true;
+        auto digit = static_cast<unsigned>(c - '0');
+        value = static_cast<std::uint16_t>(value * 10u + digit);
+        if (magnitude <= 32768u)
+            magnitude = magnitude * 10u + digit;
+        keep(c);
     }
-    if (!*has_number) {
-        unread(c, fin);
+    h.overflow = magnitude > (negative ? 32768u : 32767u);
+    if (h.has_number) {
+        for (; is_space(c); c = get()) {
+            if (h.line_ended) {
+                if (h.swallowed++ == 0)
+                    h.swallowed_at = at;
+            } else if (c == '\n') {
+                h.line_ended = true;
+            }
+        }
+    }
+    h.body = c == EOF ? next : at;
+    if (c != EOF) {
+        std::ungetc(c, fin);
+        --h.bytes;
+    }
+    *info = h;
+    if (!h.has_number)
         return 0;
-    }
-    if (is_space(c))
-        c = skip_space(fin);
-    unread(c, fin);
     if (negative)
         value = static_cast<std::uint16_t>(0u - value);
     return static_cast<std::int16_t>(value);
@@ -105,10 +135,10 @@ std::uint8_t expansion_length[256];
 
 void prepare_expansions() {
     for (int b = 0; b < 256; ++b) {
-        bool code = b >= 0x80 && b < 0x80 + word_count;
-        std::size_t length = code ? std::strlen(w[b - 0x80]) : 1;
-        if (code)
-            std::memcpy(expansion[b], w[b - 0x80], length);
+        const char *word = word_of(static_cast<unsigned char>(b));
+        std::size_t length = word != nullptr ? std::strlen(word) : 1;
+        if (word != nullptr)
+            std::memcpy(expansion[b], word, length);
         else
             expansion[b][0] = static_cast<char>(b);
         expansion_length[b] = static_cast<std::uint8_t>(length);
@@ -143,10 +173,19 @@ std::uint64_t marks(const unsigned char *p) {
 }
 #endif
 
-} // namespace
+// Blocks end where the file's own blocks end, so each costs one read (a part
+// of the first may already stand in the stream's buffer).
+std::size_t first_block(std::FILE *fin) {
+    long at = std::ftell(fin);
+    return at > 0 ? print_block_size - static_cast<std::size_t>(at) % print_block_size
+                  : print_block_size;
+}
 
-int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
-                  std::FILE *out) {
+// The pass of both print_sayings (chosen lines, an empty line after each)
+// and expand_sayings (every line, nothing added).
+template <bool every_line>
+pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t available,
+                 std::FILE *out) {
     if (expansion_length[0] == 0)
         prepare_expansions();
     write_error = 0;
@@ -155,28 +194,23 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
     // No line after the last chosen one can print: from there on the file is
     // only read. The line number thus stops there and never wraps.
     std::int16_t last = static_cast<std::int16_t>(available - 1);
-    while (last >= 0 && order[last] == 0)
+    while (!every_line && last >= 0 && order[last] == 0)
         --last;
     std::int16_t index = 0;
-    int error = 0;
-    // Blocks end where the file's own blocks end, so each costs one read
-    // (a part of the first may already stand in the stream's buffer).
-    long at = std::ftell(fin);
-    std::size_t want = print_block_size;
-    if (at > 0)
-        want -= static_cast<std::size_t>(at) % print_block_size;
+    pass_result result;
+    std::size_t want = first_block(fin);
     for (;;) {
         std::size_t got = std::fread(in, 1, want, fin);
         // A short block is the end of the file or a read error; what did arrive is still printed.
         bool short_block = got < want;
         if (short_block && std::ferror(fin))
-            error = errno;
+            result.read_error = errno != 0 ? errno : EIO;
         want = print_block_size;
         const unsigned char *p = in;
         const unsigned char *end = in + got;
         in[got] = '\n'; // ends a chosen line's last window at the end of the block
-        while (p < end && index <= last) {
-            if (order[index] == 0) {
+        while (p < end && (every_line || index <= last)) {
+            if (!every_line && order[index] == 0) {
                 auto lf = static_cast<const unsigned char *>(
                     std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 if (lf == nullptr)
@@ -211,18 +245,50 @@ int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t availa
             p = lf;
             if (p == end)
                 break; // the line goes on in the next block
-            // The line's own LF, then the empty line after the saying.
+            // The line's own LF, then the empty line after a saying.
             *o++ = '\n';
-            *o++ = '\n';
+            if (!every_line) {
+                *o++ = '\n';
+                ++index;
+            }
             ++p;
-            ++index;
         }
         if (short_block)
             break;
     }
     flush(o, out);
-    // The caller learns of a failed write from ferror(out); errno tells it why.
-    if (write_error != 0)
-        errno = write_error;
-    return error;
+    result.write_error = write_error;
+    return result;
+}
+
+} // namespace
+
+pass_result print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
+                          std::FILE *out) {
+    return pass<false>(fin, order, available, out);
+}
+
+pass_result expand_sayings(std::FILE *fin, std::FILE *out) {
+    return pass<true>(fin, nullptr, 0, out);
+}
+
+int read_lines(std::FILE *fin, line_piece_handler take, void *context) {
+    std::size_t want = first_block(fin);
+    for (;;) {
+        std::size_t got = std::fread(in, 1, want, fin);
+        bool short_block = got < want;
+        int error = short_block && std::ferror(fin) ? (errno != 0 ? errno : EIO) : 0;
+        want = print_block_size;
+        const unsigned char *p = in;
+        const unsigned char *end = in + got;
+        while (p < end) {
+            auto lf = static_cast<const unsigned char *>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const unsigned char *stop = lf != nullptr ? lf : end;
+            take(context, p, static_cast<std::size_t>(stop - p), lf != nullptr);
+            p = lf != nullptr ? lf + 1 : end;
+        }
+        if (short_block)
+            return error;
+    }
 }

@@ -1,28 +1,103 @@
 #pragma once
 
+// The sayings file, VESPIK.CMP: its format is written down here and nowhere
+// else, and both vespik and vespik-file read it through these functions.
+//
+// The file is raw bytes (no line-end translation, no end-of-file byte) in two
+// parts:
+//
+//   head  The number of sayings as decimal text, read as "%d\n" reads it:
+//         white space (is_space), an optional '+' or '-', decimal digits. The
+//         value keeps its low 16 bits, as a signed number. Then every
+//         white-space byte that follows, of any kind and number, belongs to
+//         the head: its line end, but also empty lines and the blanks a first
+//         saying starts with.
+//   body  One saying per line, from the first byte that is not white space.
+//         Line k (from 0) is saying k. A line is every byte up to and
+//         including the next LF; the last may end at the end of the file.
+//         In a line each byte stands for:
+//           0x00-0x7F  itself (LF ends the line; CR is an ordinary byte)
+//           0x80-0xD7  the word w[byte - 0x80], nothing added around it
+//           0xD8-0xFF  itself: these have no word
+//
+// A count from 1 to 32767 makes a usable file. A line at or past the count is
+// never printed, and a chosen number with no line prints nothing.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// The word table: byte 0x80 + i in a saying stands for w[i].
+// The word table: byte first_code + i in a saying stands for w[i].
 constexpr int word_count = 88;
+constexpr int first_code = 0x80;
 extern const char *const w[word_count];
 
-// Reads the head of a sayings file, as "%d\n" would: white space, an optional
-// sign, digits (kept modulo 2^16), then every white-space byte that follows.
-// Leaves fin at the first byte of the body. *has_number tells whether the
-// head held any digits; a read error shows as ferror(fin).
-std::int16_t read_count(std::FILE *fin, bool *has_number);
+// The most sayings a file can hold (the count is a signed 16-bit number).
+constexpr long most_sayings = 32767;
+
+// The six bytes that the head swallows: TAB, LF, VT, FF, CR and space.
+constexpr bool is_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The word that a byte of a saying stands for, or nullptr for a byte that
+// stands for itself.
+inline const char *word_of(unsigned char byte) {
+    return byte >= first_code && byte < first_code + word_count ? w[byte - first_code] : nullptr;
+}
+
+// Where a byte stands in a file, for reports: line and column from 1.
+struct place {
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+};
+
+// What read_count met in the head, beyond the count itself.
+struct head_info {
+    bool has_number = false; // the head held digits
+    bool overflow = false;   // as written, the number lies outside -32768 to 32767
+    place number;            // where the sign or first digit stands (or the end)
+    char written[32] = "";   // the number as written, cut after 24 digits with "..."
+    bool line_ended = false; // an LF followed the number within the head
+    std::uint64_t swallowed = 0; // white-space bytes after that LF: lost to the first saying
+    place swallowed_at;          // where they begin
+    place body;                  // where the body begins
+    std::uint64_t bytes = 0;     // bytes the head took
+};
+
+// Reads the head and returns the count, leaving fin at the first byte of the
+// body. A read error shows as ferror(fin).
+std::int16_t read_count(std::FILE *fin, head_info *info);
+
+// How a pass over the body ended: 0 for each stream when all went well,
+// otherwise the errno of the first failed read of fin or write to out. A read
+// error ends the pass; after a failed write the rest is still read, but
+// nothing more is written.
+struct pass_result {
+    int read_error = 0;
+    int write_error = 0;
+};
+
+// Reads fin to its end and writes to out every line whose entry in order is
+// not zero, expanded, each followed by one more LF. Lines at or past
+// available are read and dropped. After a read error, every chosen line that
+// lies wholly before the failing byte has been printed all the same.
+pass_result print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
+                          std::FILE *out);
+
+// Reads fin to its end and writes every line to out, expanded as
+// print_sayings writes a chosen one, but with no empty line after it: the
+// file as the text that it stands for.
+pass_result expand_sayings(std::FILE *fin, std::FILE *out);
+
+// Reads fin to its end and hands take the body as it comes, in pieces: each
+// piece is part of one line, and line_ends tells that it is the last part,
+// ending just before the line's LF (which it does not hold); an empty line is
+// one empty piece. A last line without LF gets no piece with line_ends set.
+// Returns 0, or the errno of a read error.
+using line_piece_handler = void (*)(void *context, const unsigned char *bytes, std::size_t size,
+                                    bool line_ends);
+int read_lines(std::FILE *fin, line_piece_handler take, void *context);
 
 // The print pass reads its file in blocks of this many bytes.
 constexpr std::size_t print_block_size = 1 << 17;
-
-// Reads fin to its end and writes to out every line whose entry in order is
-// not zero, expanding word codes, each followed by one more LF. Lines at or
-// past available are read and dropped. Returns 0 at the end of the file, or
-// the errno of a read error; every chosen line that lies wholly before the
-// failing byte is printed all the same. When a write to out fails, the rest
-// of the file is still read but no more is written, and errno is left at the
-// cause of that failure.
-int print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
-                  std::FILE *out);

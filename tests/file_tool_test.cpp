@@ -1,5 +1,6 @@
 #include "sayings_file.h"
-#include "stream_helpers.h"
+#include "streams.h"
+#include "pack.h"
 #include "vespik_file.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ std::string expand(const std::string &packed) {
     return text;
 }
 
-std::string pack_line(const std::string &text, std::size_t window) {
+std::string pack_line(const std::string &text, std::size_t batch) {
     memory_output out;
-    line_packer packer(out.stream, window);
+    line_packer packer(out.stream, batch);
     for (unsigned char c : text)
         packer.put(c);
     packer.end_line();
@@ -92,8 +93,8 @@ TEST(Packer, KnownLines) {
         {std::string("\0x", 2), std::string("\0x", 2)},
     };
     for (const auto &c : cases)
-        for (std::size_t window : {1, 3, 256})
-            EXPECT_EQ(pack_line(c.text, window), c.packed) << c.text << " window " << window;
+        for (std::size_t batch : {1, 3, 256})
+            EXPECT_EQ(pack_line(c.text, batch), c.packed) << c.text << " batch " << batch;
 }
 
 TEST(Packer, IsOptimalAgainstABruteForceOnShortLines) {
@@ -101,10 +102,10 @@ TEST(Packer, IsOptimalAgainstABruteForceOnShortLines) {
     for (int round = 0; round < 3000; ++round) {
         std::string text = random_text(random, 1 + round % 5);
         std::size_t best = brute_force_size(text);
-        for (std::size_t window : {1, 2, 5, 256}) {
-            std::string packed = pack_line(text, window);
-            ASSERT_EQ(packed.size(), best) << text << " window " << window;
-            ASSERT_EQ(expand(packed), text) << text << " window " << window;
+        for (std::size_t batch : {1, 2, 5, 256}) {
+            std::string packed = pack_line(text, batch);
+            ASSERT_EQ(packed.size(), best) << text << " batch " << batch;
+            ASSERT_EQ(expand(packed), text) << text << " batch " << batch;
         }
     }
 }
@@ -148,8 +149,8 @@ TEST(Packer, TheResultDoesNotDependOnTheWindow) {
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(random, static_cast<std::size_t>(1 + round));
         std::string packed = pack_line(text, 256);
-        for (std::size_t window : {1, 2, 7, 100})
-            ASSERT_EQ(pack_line(text, window), packed) << text << " window " << window;
+        for (std::size_t batch : {1, 2, 7, 100})
+            ASSERT_EQ(pack_line(text, batch), packed) << text << " batch " << batch;
     }
 }
 
@@ -158,17 +159,30 @@ struct packed_file {
     std::string bytes, error;
 };
 
-packed_file pack_text(const std::string &text, std::size_t window = 256) {
+// Findings as vespik-file words them.
+vespik_file::reporter collect(const std::string &name, std::string &into) {
+    return [&into, name](const vespik_file::finding &f) {
+        into += name + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+                f.kind + ": " + f.what;
+    };
+}
+
+packed_file pack_text(const std::string &text) {
     packed_file result;
     std::FILE *in = stream_of(text);
-    std::FILE *body = std::tmpfile();
-    result.sayings = vespik_file::pack_body(in, "t.txt", body, result.error, window);
-    if (result.sayings >= 0) {
-        memory_output out;
-        EXPECT_EQ(vespik_file::write_packed(result.sayings, body, out.stream), 0);
-        result.bytes = out.text();
+    memory_output out;
+    {
+        vespik_file::output_file to(out.stream, "memory");
+        vespik_file::failure why;
+        if (vespik_file::pack(in, "t.txt", to, collect("t.txt", result.error), &why)) {
+            result.bytes = out.text();
+            head_info head;
+            std::FILE *again = stream_of(result.bytes);
+            result.sayings = read_count(again, &head);
+            std::fclose(again);
+        }
+        EXPECT_EQ(why.file, "");
     }
-    std::fclose(body);
     std::fclose(in);
     return result;
 }
@@ -176,8 +190,9 @@ packed_file pack_text(const std::string &text, std::size_t window = 256) {
 std::string unpack_bytes(const std::string &bytes, int expected_status = 0) {
     std::FILE *in = stream_of(bytes);
     memory_output out;
-    std::string error;
-    EXPECT_EQ(vespik_file::unpack(in, "t.CMP", out.stream, error), expected_status) << error;
+    vespik_file::output_file to(out.stream, "memory");
+    vespik_file::failure why;
+    EXPECT_EQ(vespik_file::unpack(in, "t.CMP", to, &why) ? 0 : 1, expected_status) << why.reason;
     std::fclose(in);
     return out.text();
 }
@@ -190,11 +205,25 @@ struct check_result {
 check_result check_bytes(const std::string &bytes) {
     std::FILE *in = stream_of(bytes);
     memory_output out;
-    std::string error;
-    int status = vespik_file::check(in, "t.CMP", out.stream, error);
-    EXPECT_EQ(error, "");
+    std::string report;
+    vespik_file::check_summary summary;
+    vespik_file::failure why;
+    EXPECT_TRUE(vespik_file::check(
+        in, "t.CMP",
+        [&](const vespik_file::finding &f) {
+            report += "t.CMP:" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+                      f.kind + ": " + f.what + "\n";
+        },
+        &summary, &why));
     std::fclose(in);
-    return {status, out.text()};
+    char line[512];
+    std::snprintf(line, sizeof line, "t.CMP: %llu saying%s, %llu byte%s, %llu byte%s saved by word codes; %llu problem%s, %llu note%s\n",
+                  (unsigned long long)summary.sayings, summary.sayings == 1 ? "" : "s",
+                  (unsigned long long)summary.bytes, summary.bytes == 1 ? "" : "s",
+                  (unsigned long long)summary.saved, summary.saved == 1 ? "" : "s",
+                  (unsigned long long)summary.problems, summary.problems == 1 ? "" : "s",
+                  (unsigned long long)summary.notes, summary.notes == 1 ? "" : "s");
+    return {summary.problems > 0 ? 1 : 0, report + line};
 }
 
 TEST(Pack, WritesTheCountThenTheCodedLines) {
@@ -244,7 +273,7 @@ TEST(Pack, FileToTextToFileGivesTheSameBytes) {
             text += random_text(random, static_cast<std::size_t>(round % 11));
             text += '\n';
         }
-        auto first = pack_text(text, 1 + static_cast<std::size_t>(round % 4));
+        auto first = pack_text(text);
         ASSERT_GE(first.sayings, 2) << first.error;
         auto again = pack_text(unpack_bytes(first.bytes));
         EXPECT_EQ(again.bytes, first.bytes) << text;
@@ -330,10 +359,14 @@ TEST(Unpack, RefusesAFileWithoutACount) {
     for (const char *file : {"", "  \n", "abc\ndef\n", "+\nx\n"}) {
         std::FILE *in = stream_of(file);
         memory_output out;
-        std::string error;
-        EXPECT_EQ(vespik_file::unpack(in, "t.CMP", out.stream, error), 1);
-        EXPECT_EQ(error, "vespik-file: t.CMP: no count at its head, so vespik cannot read it (try "
-                         "vespik-file check)");
+        vespik_file::failure why;
+        {
+            vespik_file::output_file to(out.stream, "memory");
+            EXPECT_FALSE(vespik_file::unpack(in, "t.CMP", to, &why));
+        }
+        EXPECT_EQ(why.file, "t.CMP");
+        EXPECT_EQ(why.reason, "no count at its head, so vespik cannot read it (try "
+                              "vespik-file check)");
         EXPECT_EQ(out.text(), "");
         std::fclose(in);
     }
@@ -422,8 +455,8 @@ TEST(Check, ReadsTheCountAsVespikDoes) {
     for (const char *head :
          {"65539\n", "131074 x\n", "-65535\n", "+98307\n", "40000\n", "18446744073709551619\n"}) {
         std::FILE *in = stream_of(head);
-        bool has_number = false;
-        int read = read_count(in, &has_number);
+        head_info info;
+        int read = read_count(in, &info);
         std::fclose(in);
         auto report = check_bytes(head).report;
         EXPECT_NE(report.find("vespik reads it as " + std::to_string(read)), std::string::npos)

@@ -4,7 +4,7 @@
 
 #include "reference_pass.h"
 #include "sayings_file.h"
-#include "stream_helpers.h"
+#include "streams.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,10 @@ std::FILE *open_trickle(trickle *t) {
     return fopencookie(t, "rb", {trickle_read, nullptr, nullptr, nullptr});
 }
 
+// A failed write returns 0 with errno set: a cookie may not return -1 there.
 ssize_t refuse_write(void *, const char *, size_t) {
     errno = ENOSPC;
-    return -1;
+    return 0;
 }
 
 struct outcome {
@@ -61,10 +62,15 @@ struct sample {
     std::vector<std::int16_t> order;
 };
 
+// The fast pass, in the form of the reference: its read error alone.
+int fast_pass(std::FILE *fin, const std::int16_t *order, std::int16_t available, std::FILE *out) {
+    return print_sayings(fin, order, available, out).read_error;
+}
+
 outcome through(int (*pass)(std::FILE *, const std::int16_t *, std::int16_t, std::FILE *),
                 std::FILE *fin, const std::vector<std::int16_t> &order) {
-    bool has_number = false;
-    read_count(fin, &has_number);
+    head_info head;
+    read_count(fin, &head);
     memory_output out;
     int result = pass(fin, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
     bool at_end = std::feof(fin) != 0 || std::ferror(fin) != 0;
@@ -77,7 +83,7 @@ std::string expect_same(const sample &s, const std::string &what) {
     std::FILE *a = stream_of(s.file);
     std::FILE *b = stream_of(s.file);
     outcome want = through(reference_print_sayings, a, s.order);
-    outcome got = through(print_sayings, b, s.order);
+    outcome got = through(fast_pass, b, s.order);
     std::fclose(a);
     std::fclose(b);
     EXPECT_EQ(want.result, 0) << what;
@@ -88,7 +94,7 @@ std::string expect_same(const sample &s, const std::string &what) {
                                      << want.out.size() << " expected)";
     trickle t{s.file};
     std::FILE *c = open_trickle(&t);
-    outcome trickled = through(print_sayings, c, s.order);
+    outcome trickled = through(fast_pass, c, s.order);
     std::fclose(c);
     EXPECT_EQ(trickled.result, 0) << what;
     EXPECT_EQ(t.at, s.file.size()) << what << ": the whole file must be read";
@@ -222,7 +228,7 @@ TEST(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
         std::FILE *fa = open_trickle(&a);
         std::FILE *fb = open_trickle(&b);
         outcome want = through(reference_print_sayings, fa, s.order);
-        outcome got = through(print_sayings, fb, s.order);
+        outcome got = through(fast_pass, fb, s.order);
         std::fclose(fa);
         std::fclose(fb);
         EXPECT_EQ(want.result, EIO) << fail_at;
@@ -237,13 +243,12 @@ TEST(FastPass, AFailedWriteStillReadsTheWholeFileAndLeavesItsCause) {
     sample s = make_sample(random, 3000, 300, 90, false, true, 3000);
     std::FILE *fin = stream_of(s.file);
     std::FILE *out = fopencookie(nullptr, "w", {nullptr, refuse_write, nullptr, nullptr});
-    bool has_number = false;
-    read_count(fin, &has_number);
-    errno = 0;
-    int result = print_sayings(fin, s.order.data(), static_cast<std::int16_t>(s.order.size()), out);
-    int cause = errno;
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(cause, ENOSPC);
+    head_info head;
+    read_count(fin, &head);
+    pass_result result =
+        print_sayings(fin, s.order.data(), static_cast<std::int16_t>(s.order.size()), out);
+    EXPECT_EQ(result.read_error, 0);
+    EXPECT_EQ(result.write_error, ENOSPC);
     EXPECT_TRUE(std::feof(fin));
     EXPECT_TRUE(std::ferror(out));
     std::fclose(fin);

@@ -1,5 +1,5 @@
 #include "sayings_file.h"
-#include "stream_helpers.h"
+#include "streams.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +66,9 @@ TEST(ReadCount, ReadsTheHeadAsDecimalThenSkipsAllWhiteSpace) {
     };
     for (const auto &c : cases) {
         std::FILE *f = stream_of(c.bytes);
-        bool has_number = !c.has_number;
-        EXPECT_EQ(read_count(f, &has_number), c.count) << c.bytes;
-        EXPECT_EQ(has_number, c.has_number) << c.bytes;
+        head_info head;
+        EXPECT_EQ(read_count(f, &head), c.count) << c.bytes;
+        EXPECT_EQ(head.has_number, c.has_number) << c.bytes;
         std::string rest;
         for (int ch; (ch = std::getc(f)) != EOF;)
             rest += static_cast<char>(ch);
@@ -80,8 +80,10 @@ TEST(ReadCount, ReadsTheHeadAsDecimalThenSkipsAllWhiteSpace) {
 std::string print(const std::string &body, const std::vector<std::int16_t> &order) {
     std::FILE *f = stream_of(body);
     memory_output out;
-    int error = print_sayings(f, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
-    EXPECT_EQ(error, 0);
+    pass_result result =
+        print_sayings(f, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
+    EXPECT_EQ(result.read_error, 0);
+    EXPECT_EQ(result.write_error, 0);
     std::fclose(f);
     return out.text();
 }

@@ -1,7 +1,6 @@
 // vespik-file: makes, expands and checks the sayings files that vespik reads.
 
-#include "interrupt.h"
-#include "output_file.h"
+#include "output.h"
 #include "platform.h"
 #include "vespik_file.h"
 
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using namespace vespik_file;
 
 const char help[] =
     "Usage: vespik-file pack [TEXT] [-o OUT]\n"
@@ -47,107 +48,103 @@ int usage_error(const std::string &what) {
     return 2;
 }
 
-int fail(const std::string &line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+int fail(const failure &why) {
+    std::fprintf(stderr, "vespik-file: %s: %s\n", why.file.c_str(),
+                 why.cause != 0 ? std::strerror(why.cause) : why.reason.c_str());
     return 1;
+}
+
+// Findings name the place as FILE:LINE:COLUMN, as compilers do.
+reporter report_to(std::FILE *stream, const std::string &name) {
+    return [stream, name](const finding &f) {
+        std::fprintf(stream, "%s:%llu:%llu: %s: %s\n", name.c_str(),
+                     static_cast<unsigned long long>(f.line),
+                     static_cast<unsigned long long>(f.column), f.kind, f.what.c_str());
+    };
+}
+
+int finish_standard_output(int status) {
+    if (int cause = output_error(stdout, 0); cause != 0)
+        return fail({"standard output", cause, ""});
+    return status;
 }
 
 int show(const char *text) {
     std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return finish_standard_output(0);
 }
 
 struct input {
     std::FILE *stream = nullptr;
     std::string name;
+    input() = default;
+    input(const input &) = delete;
+    input &operator=(const input &) = delete;
     ~input() {
         if (stream != nullptr && stream != stdin)
             std::fclose(stream);
     }
 };
 
-bool open_input(const std::string &path, input &in, std::string &error) {
+bool open_input(const std::string &path, input &in, failure *why) {
     if (path.empty() || path == "-") {
         in.stream = stdin;
         in.name = "<stdin>";
-        vespik_file::platform::set_binary(stdin);
+        platform::set_binary(stdin);
         return true;
     }
     in.name = path;
     in.stream = std::fopen(path.c_str(), "rb");
     if (in.stream == nullptr)
-        error = "vespik-file: " + path + ": " + std::strerror(errno);
+        *why = {path, errno, ""};
     return in.stream != nullptr;
 }
 
-bool finish(vespik_file::output &out, bool keep, std::string &error) {
-    bool done = vespik_file::finish_output(out, keep, error);
-    vespik_file::forget_on_interrupt();
-    return done;
+int pack_command(const std::string &text, const std::string &out_path) {
+    input in;
+    failure why;
+    if (!open_input(text, in, &why))
+        return fail(why);
+    output_file out(out_path, false);
+    if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why))
+        return why.file.empty() ? 1 : fail(why);
+    return 0;
 }
 
-int pack(const std::string &text, const std::string &out_path) {
+int unpack_command(const std::string &cmp, const std::string &out_path) {
     input in;
-    std::string error;
-    if (!open_input(text, in, error))
-        return fail(error);
-    // The count heads the file, so the body waits here until the whole text is accepted.
-    std::FILE *body = vespik_file::platform::scratch_file();
-    if (body == nullptr)
-        return fail(std::string("vespik-file: temporary file: ") + std::strerror(errno));
-    long sayings = vespik_file::pack_body(in.stream, in.name, body, error);
-    if (sayings < 0) {
-        std::fclose(body);
-        return fail(error);
-    }
-    vespik_file::output out;
-    if (!vespik_file::open_output(out_path, out, error)) {
-        std::fclose(body);
-        return fail(error);
-    }
-    vespik_file::remove_on_interrupt(out);
-    int read_error = vespik_file::write_packed(sayings, body, out.stream);
-    std::fclose(body);
-    if (read_error != 0) {
-        finish(out, false, error);
-        return fail(std::string("vespik-file: temporary file: ") + std::strerror(read_error));
-    }
-    return finish(out, true, error) ? 0 : fail(error);
+    failure why;
+    if (!open_input(cmp, in, &why))
+        return fail(why);
+    output_file out(out_path, true);
+    return vespik_file::unpack(in.stream, in.name, out, &why) ? 0 : fail(why);
 }
 
-int unpack(const std::string &cmp, const std::string &out_path) {
-    input in;
-    std::string error;
-    if (!open_input(cmp, in, error))
-        return fail(error);
-    vespik_file::output out;
-    if (!vespik_file::open_output(out_path, out, error, true))
-        return fail(error);
-    vespik_file::remove_on_interrupt(out);
-    if (vespik_file::unpack(in.stream, in.name, out.stream, error) != 0) {
-        std::string ignored;
-        finish(out, false, ignored);
-        return fail(error);
-    }
-    return finish(out, true, error) ? 0 : fail(error);
+std::string counted(std::uint64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int check(const std::string &cmp) {
+int check_command(const std::string &cmp) {
     input in;
-    std::string error;
-    if (!open_input(cmp, in, error))
-        return fail(error);
-    int status = vespik_file::check(in.stream, in.name, stdout, error);
-    if (!error.empty())
-        return fail(error);
-    vespik_file::output out{stdout, "standard output", "", ""};
-    return vespik_file::finish_output(out, true, error) ? status : fail(error);
+    failure why;
+    if (!open_input(cmp, in, &why))
+        return fail(why);
+    check_summary s;
+    if (!vespik_file::check(in.stream, in.name, report_to(stdout, in.name), &s, &why))
+        return fail(why);
+    std::printf("%s: %s, %s, %s saved by word codes; %s, %s\n", in.name.c_str(),
+                counted(s.sayings, "saying", "sayings").c_str(),
+                counted(s.bytes, "byte", "bytes").c_str(),
+                counted(s.saved, "byte", "bytes").c_str(),
+                counted(s.problems, "problem", "problems").c_str(),
+                counted(s.notes, "note", "notes").c_str());
+    return finish_standard_output(s.problems > 0 ? 1 : 0);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    vespik_file::platform::write_past_size_limit_fails();
+    platform::write_past_size_limit_fails();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no subcommand: say pack, unpack or check");
@@ -190,8 +187,8 @@ int main(int argc, char **argv) {
         }
     }
     if (command == "pack")
-        return pack(file, out_path);
+        return pack_command(file, out_path);
     if (command == "unpack")
-        return unpack(file, out_path);
-    return check(file);
+        return unpack_command(file, out_path);
+    return check_command(file);
 }

@@ -1,14 +1,42 @@
+#include "pack.h"
+
+#include "platform.h"
+#include "sayings_file.h"
 #include "vespik_file.h"
-#include "words.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace vespik_file {
 
-line_packer::line_packer(std::FILE *out, std::size_t window)
-    : out(out), window(window < 1 ? 1 : window), limit(this->window), cost{0}, choice{0} {}
+namespace {
+
+// The table's words by their last letter, for the packer's search.
+struct word_index {
+    std::size_t length[word_count];
+    std::size_t longest = 0;
+    std::vector<int> ending_in[128];
+
+    word_index() {
+        for (int k = 0; k < word_count; ++k) {
+            length[k] = std::strlen(w[k]);
+            longest = std::max(longest, length[k]);
+            ending_in[static_cast<unsigned char>(w[k][length[k] - 1])].push_back(k);
+        }
+    }
+};
+
+const word_index &words() {
+    static const word_index index;
+    return index;
+}
+
+} // namespace
+
+line_packer::line_packer(std::FILE *out, std::size_t batch)
+    : out(out), batch(batch < 1 ? 1 : batch), limit(this->batch), cost{0}, choice{0} {}
 
 // Finds the cheapest way to reach position n of text: its last byte as a
 // literal, or any word that ends there.
@@ -22,7 +50,7 @@ void line_packer::relax(std::size_t n) {
             text[n - length] == static_cast<unsigned char>(w[k][0]) &&
             std::memcmp(&text[n - length], w[k], length) == 0) {
             cost[n] = cost[n - length] + 1;
-            choice[n] = static_cast<unsigned char>(0x80 + k);
+            choice[n] = static_cast<unsigned char>(first_code + k);
         }
     }
 }
@@ -48,7 +76,7 @@ void line_packer::try_to_commit() {
     std::size_t low = n + 1 >= index.longest ? n + 1 - index.longest : 0;
     std::size_t frontier = n + 1 - low;
     auto step = [&](std::size_t f) {
-        return choice[f] < 0x80 ? 1 : index.length[choice[f] - 0x80];
+        return choice[f] < first_code ? 1 : index.length[choice[f] - first_code];
     };
     std::vector<std::uint8_t> on_paths(n + 1, 0);
     for (std::size_t f = low; f <= n; ++f)
@@ -71,7 +99,7 @@ void line_packer::try_to_commit() {
         for (std::size_t i = 1; i <= text.size(); ++i)
             relax(i);
     }
-    limit = std::max(window, 2 * text.size() + 1);
+    limit = std::max(batch, 2 * text.size() + 1);
 }
 
 // Where the best paths keep apart for long, any position that lies on some
@@ -110,7 +138,7 @@ void line_packer::emit(std::size_t upto) {
     for (std::size_t i = upto; i > 0;) {
         unsigned char c = choice[i];
         path.push_back(c);
-        i -= c < 0x80 ? 1 : words().length[c - 0x80];
+        i -= c < first_code ? 1 : words().length[c - first_code];
     }
     std::reverse(path.begin(), path.end());
     if (!path.empty())
@@ -122,25 +150,35 @@ void line_packer::end_line() {
     text.clear();
     cost.assign(1, 0);
     choice.assign(1, 0);
-    limit = window;
+    limit = batch;
+}
+
+std::string hex(int c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(c) & 0xFFu);
+    return text;
 }
 
 namespace {
 
-constexpr long most_sayings = 32767;
+// A file for the body, which has to wait until the count that heads it is known.
+struct closer {
+    void operator()(std::FILE *f) const {
+        std::fclose(f);
+    }
+};
+using scratch = std::unique_ptr<std::FILE, closer>;
 
-} // namespace
-
-long pack_body(std::FILE *in, const std::string &name, std::FILE *body, std::string &error,
-               std::size_t window) {
-    line_packer packer(body, window);
-    unsigned long long line = 1, column = 0;
+// Packs the text of in into body, reporting refusals. Returns the number of
+// sayings, or -1 after a refusal or with *why set after a failed read.
+long pack_body(std::FILE *in, const std::string &name, std::FILE *body, const reporter &report,
+               failure *why) {
+    line_packer packer(body);
+    std::uint64_t line = 1, column = 0;
     long sayings = 0;
     bool in_line = false;
-    auto refuse = [&](unsigned long long at_line, unsigned long long at_column,
-                      const std::string &why) {
-        error = name + ":" + std::to_string(at_line) + ":" + std::to_string(at_column) +
-                ": error: " + why;
+    auto refuse = [&](std::uint64_t at_line, std::uint64_t at_column, const std::string &what) {
+        report({at_line, at_column, "error", what});
         return -1L;
     };
     auto peek = [in] {
@@ -181,7 +219,7 @@ long pack_body(std::FILE *in, const std::string &name, std::FILE *body, std::str
             end_line();
             continue;
         }
-        if (c >= 0x80)
+        if (c >= first_code)
             return refuse(line, column,
                           "byte " + hex(c) +
                               " is not 7-bit text: a sayings file holds only bytes below 0x80 "
@@ -189,11 +227,11 @@ long pack_body(std::FILE *in, const std::string &name, std::FILE *body, std::str
         packer.put(static_cast<unsigned char>(c));
     }
     if (std::ferror(in)) {
-        error = "vespik-file: " + name + ": " + std::strerror(errno);
+        *why = {name, errno, ""};
         return -1;
     }
     // A line cut short by the end of the text still counts, and gets its LF.
-    unsigned long long end_line_number = line, end_column = column + 1;
+    std::uint64_t end_line_number = line, end_column = column + 1;
     if (in_line)
         end_line();
     if (sayings < 2)
@@ -201,21 +239,43 @@ long pack_body(std::FILE *in, const std::string &name, std::FILE *body, std::str
                       sayings == 0 ? "no sayings: a sayings file needs at least 2"
                                    : "only one saying: a sayings file needs at least 2, since "
                                      "vespik never prints the last one left");
-    if (std::fflush(body) != 0 || std::ferror(body)) {
-        error = std::string("vespik-file: temporary file: ") + std::strerror(errno);
-        return -1;
-    }
     return sayings;
 }
 
-int write_packed(long sayings, std::FILE *body, std::FILE *out) {
-    std::fprintf(out, "%ld\n", sayings);
-    std::rewind(body);
+} // namespace
+
+bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
+          failure *why) {
+    scratch body(platform::scratch_file());
+    if (body == nullptr) {
+        *why = {out.name(), errno, ""};
+        return false;
+    }
+    long sayings = pack_body(in, name, body.get(), report, why);
+    if (sayings < 0)
+        return false;
+    if (std::fflush(body.get()) != 0 || std::ferror(body.get())) {
+        *why = {out.name(), errno, ""};
+        return false;
+    }
+    if (!out.open(why))
+        return false;
+    std::FILE *to = out.stream();
+    std::fprintf(to, "%ld\n", sayings);
+    std::rewind(body.get());
     char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, body)) > 0;)
-        if (std::fwrite(buffer, 1, n, out) != n)
+    int write_error = 0;
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, body.get())) > 0;) {
+        if (std::fwrite(buffer, 1, n, to) != n) {
+            write_error = errno != 0 ? errno : EIO;
             break;
-    return std::ferror(body) ? errno : 0;
+        }
+    }
+    if (std::ferror(body.get())) {
+        *why = {out.name(), errno, ""};
+        return false;
+    }
+    return out.commit(write_error, why);
 }
 
 } // namespace vespik_file

@@ -1,0 +1,190 @@
+#include "sayings_file.h"
+#include "vespik_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace vespik_file {
+
+namespace {
+
+std::string counted(std::uint64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What each byte of a line means to the check: the bytes its word saves,
+// and whether it is worth a finding.
+enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2 };
+struct byte_table {
+    std::uint8_t saved[256];
+    std::uint8_t remark[256];
+    byte_table() {
+        for (int b = 0; b < 256; ++b) {
+            const char *word = word_of(static_cast<unsigned char>(b));
+            saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
+            remark[b] = b == '\r' ? carriage_return : b >= first_code + word_count ? no_word : plain;
+        }
+    }
+};
+const byte_table table;
+
+// The body, line by line, as read_lines hands it over.
+struct body_scan {
+    const reporter &report;
+    check_summary &summary;
+    bool usable;
+    std::uint64_t count; // the count at the head, when usable
+    std::uint64_t line;  // where the current line stands in the file
+    std::uint64_t column; // where the next byte of it stands
+    std::uint64_t past_count_line = 0;
+    bool line_start = true, cr_noted = false, open_line = false;
+
+    void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
+             const std::string &what) {
+        report({at_line, at_column, problem ? "problem" : "note", what});
+        ++(problem ? summary.problems : summary.notes);
+    }
+
+    void take(const unsigned char *bytes, std::size_t size, bool line_ends) {
+        if (line_start) {
+            if (usable && summary.sayings == count)
+                past_count_line = line;
+            line_start = false;
+        }
+        // Most pieces hold nothing to remark on: one quick sweep tells.
+        unsigned remarks = 0;
+        std::uint64_t saved = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            saved += table.saved[bytes[i]];
+            remarks |= table.remark[bytes[i]];
+        }
+        summary.saved += saved;
+        summary.bytes += size;
+        if (remarks != 0) {
+            for (std::size_t i = 0; i < size; ++i) {
+                unsigned char c = bytes[i];
+                if (table.remark[c] == carriage_return && !cr_noted) {
+                    say(line, column + i, false,
+                        "CR byte in the line: vespik prints it as it is, as part of the saying");
+                    cr_noted = true;
+                } else if (table.remark[c] == no_word) {
+                    say(line, column + i, true,
+                        "byte " + hex(c) +
+                            " is no word code (those are 0x80 to 0xD7): vespik prints it as it is");
+                }
+            }
+        }
+        column += size;
+        open_line = !line_ends;
+        if (line_ends) {
+            ++summary.sayings;
+            ++summary.bytes; // its LF
+            ++line;
+            column = 1;
+            line_start = true;
+            cr_noted = false;
+        }
+    }
+};
+
+void take_piece(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
+    static_cast<body_scan *>(context)->take(bytes, size, line_ends);
+}
+
+// Only counts what it is given: the rest of a file whose head is unusable.
+void count_piece(void *context, const unsigned char *, std::size_t size, bool line_ends) {
+    *static_cast<std::uint64_t *>(context) += size + (line_ends ? 1 : 0);
+}
+
+int peek(std::FILE *in) {
+    int c = std::getc(in);
+    if (c != EOF)
+        std::ungetc(c, in);
+    return c;
+}
+
+} // namespace
+
+bool check(std::FILE *in, const std::string &name, const reporter &report,
+           check_summary *summary, failure *why) {
+    *summary = {};
+    auto read_failed = [&](int cause) {
+        *why = {name, cause, ""};
+        return false;
+    };
+    head_info head;
+    auto count = read_count(in, &head);
+    if (std::ferror(in))
+        return read_failed(errno);
+    bool body_empty = peek(in) == EOF;
+    if (std::ferror(in))
+        return read_failed(errno);
+    summary->bytes = head.bytes;
+    body_scan scan{report, *summary, count >= 1, static_cast<std::uint64_t>(count),
+                   head.body.line, head.body.column};
+
+    if (!head.has_number) {
+        scan.say(head.number.line, head.number.column, true,
+                 head.bytes == 0 && body_empty
+                     ? "the file is empty: vespik needs a count at its head"
+                 : body_empty && head.written[0] == '\0'
+                     ? "the file holds only white space: vespik needs a count at its head"
+                     : "no count at its head: vespik refuses a file that does not start with a "
+                       "number");
+        if (int error = read_lines(in, count_piece, &summary->bytes); error != 0)
+            return read_failed(error);
+        return true;
+    }
+    std::string written = head.written;
+    if (head.overflow)
+        scan.say(head.number.line, head.number.column, true,
+                 "the count " + written + " does not fit in 16 bits: vespik reads it as " +
+                     std::to_string(count) +
+                     (scan.usable ? "" : ", which is below 1, so vespik refuses the file"));
+    else if (!scan.usable)
+        scan.say(head.number.line, head.number.column, true,
+                 "the count " + written + " is below 1: vespik refuses the file");
+    else if (count == 1)
+        scan.say(head.number.line, head.number.column, false,
+                 "the count is 1: vespik never prints the last saying left, so it prints nothing");
+
+    if (head.swallowed > 0 && !body_empty)
+        scan.say(head.swallowed_at.line, head.swallowed_at.column, false,
+                 "the head swallows " + counted(head.swallowed, "byte", "bytes") +
+                     " of white space here (empty lines, or blanks before the first saying): the "
+                     "first saying starts at line " +
+                     std::to_string(head.body.line) + ", column " +
+                     std::to_string(head.body.column));
+    else if (!head.line_ended && !body_empty)
+        scan.say(head.body.line, head.body.column, false,
+                 "the first saying starts on the line of the head, right after the count");
+
+    if (int error = read_lines(in, take_piece, &scan); error != 0)
+        return read_failed(error);
+    if (scan.open_line) {
+        ++summary->sayings;
+        scan.say(scan.line, scan.column, false,
+                 "the last line ends without LF: vespik prints it with no line end and no empty "
+                 "line after it");
+    }
+
+    std::uint64_t lines = summary->sayings;
+    if (scan.usable && lines < scan.count)
+        scan.say(head.number.line, head.number.column, true,
+                 "the count " + std::to_string(count) + " is more than the " +
+                     counted(lines, "line", "lines") + " of sayings: a chosen number from " +
+                     std::to_string(lines) + " to " + std::to_string(count - 1) +
+                     " has no line and prints nothing, so fewer sayings appear than asked for");
+    if (scan.usable && lines > scan.count) {
+        auto past = lines - scan.count;
+        scan.say(scan.past_count_line, 1, true,
+                 past == 1 ? "this line lies past the count " + std::to_string(count) +
+                                 " at the head: vespik never prints it"
+                           : "this line and the " + counted(past - 1, "line", "lines") +
+                                 " after it lie past the count " + std::to_string(count) +
+                                 " at the head: vespik never prints them");
+    }
+    return true;
+}
+
+} // namespace vespik_file

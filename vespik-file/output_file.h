@@ -1,0 +1,58 @@
+#pragma once
+
+// Where a command of vespik-file writes: standard output, or a named file
+// that is replaced only once everything has been written, so a failure never
+// leaves a half-written file in its place, not even on an interrupt.
+
+#include <cstdio>
+#include <string>
+
+namespace vespik_file {
+
+// Why a command failed: the file it concerns, and the system's reason (an
+// errno) or, when cause is 0, a reason of its own. main words it as
+// "vespik-file: FILE: REASON".
+struct failure {
+    std::string file;
+    int cause = 0;
+    std::string reason;
+};
+
+class output_file {
+  public:
+    // An empty path or "-" is standard output. text asks for the platform's
+    // line ends (CR LF where that is the convention); otherwise the bytes go
+    // out exactly.
+    output_file(std::string path, bool text);
+    // An open stream that the caller owns, called name in messages.
+    output_file(std::FILE *stream, std::string name);
+    output_file(const output_file &) = delete;
+    output_file &operator=(const output_file &) = delete;
+    // A file not committed goes away, and the old one stays.
+    ~output_file();
+
+    // How messages call it: the path, or "standard output".
+    const std::string &name() const {
+        return name_;
+    }
+    // Gets ready to write: a named file starts as a new file beside the old.
+    bool open(failure *why);
+    std::FILE *stream() const {
+        return stream_;
+    }
+    // Puts what was written in place, once it has all gone out. earlier_cause
+    // is the errno of a write that failed before, or 0.
+    bool commit(int earlier_cause, failure *why);
+
+  private:
+    void discard();
+
+    std::string path_;
+    std::string name_;
+    bool text_ = false;
+    std::FILE *given_ = stdout; // written when there is no path
+    std::FILE *stream_ = nullptr;
+    std::string temporary_; // written first, beside path_, then renamed onto it
+};
+
+} // namespace vespik_file
