@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
         bool code = b >= 0x80 && b < 0x80 + word_count;
         std::size_t length = code ? std::strlen(w[b - 0x80]) : 1;
         if (length > piece) {
-            std::fprintf(stderr, "expand_all: the word for 0x%x is longer than %zu bytes\n", b, piece);
+            std::fprintf(stderr, "expand_all: the word for 0x%x is longer than %zu bytes\n", b,
+                         piece);
             return 1;
         }
         std::memcpy(expansion[b], code ? w[b - 0x80] : "", length);
