@@ -37,15 +37,16 @@ int fail(const char *what) {
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : "VESPIK.CMP";
     for (int b = 0; b < 256; ++b) {
-        bool code = b >= 0x80 && b < 0x80 + word_count;
-        std::size_t length = code ? std::strlen(w[b - 0x80]) : 1;
+        const char *word = word_of(static_cast<unsigned char>(b));
+        std::size_t length = word != nullptr ? std::strlen(word) : 1;
         if (length > piece) {
             std::fprintf(stderr, "expand_all: the word for 0x%x is longer than %zu bytes\n", b,
                          piece);
             return 1;
         }
-        std::memcpy(expansion[b], code ? w[b - 0x80] : "", length);
-        if (!code)
+        if (word != nullptr)
+            std::memcpy(expansion[b], word, length);
+        else
             expansion[b][0] = static_cast<char>(b);
         expansion_length[b] = length;
     }

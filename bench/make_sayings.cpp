@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
             // About two words in five come from the table, as in real sayings.
             if (below(5) < 2) {
                 auto code = static_cast<int>(below(word_count));
-                std::putc(0x80 + code, cmp);
+                std::putc(first_code + code, cmp);
                 std::fputs(w[code], txt);
                 length += 1;
             } else {
