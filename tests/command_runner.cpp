@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 extern char **environ;
-
 
 namespace {
 
@@ -97,6 +98,37 @@ void drain(int fd, command_result &r, const command &c, clock_type::time_point d
     close(fd);
 }
 
+// A pseudo-terminal in raw mode, so that bytes pass it unchanged.
+struct terminal {
+    int master = -1, slave = -1;
+    bool open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return false;
+        const char *name = ptsname(master);
+        slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+        termios mode{};
+        if (slave < 0 || tcgetattr(slave, &mode) != 0)
+            return false;
+        cfmakeraw(&mode);
+        return tcsetattr(slave, TCSANOW, &mode) == 0 &&
+               fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) == 0;
+    }
+    // What has reached the terminal so far; the slave stays open here, so an
+    // empty terminal reads as EAGAIN rather than an end.
+    void drain(command_result &r, const command &c) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            keep_output(r, c, buffer, static_cast<std::size_t>(n));
+    }
+    ~terminal() {
+        if (slave >= 0)
+            close(slave);
+        if (master >= 0)
+            close(master);
+    }
+};
+
 } // namespace
 
 command_result run(const command &c) {
@@ -142,14 +174,20 @@ command_result run(const command &c) {
         ADD_FAILURE() << "pipe failed";
         return {};
     }
+    terminal tty;
+    if (c.terminal_output && !tty.open()) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
     auto deadline = clock_type::now() + std::chrono::seconds(c.timeout_seconds);
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0); // one group, so that a timeout ends the program and all it started
         std::string input = c.input_path.empty() ? "/dev/null" : c.input_path;
         int in = open(input.c_str(), O_RDONLY);
-        int out = c.output_pipe ? pipe_fds[1]
-                                : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = c.output_pipe       ? pipe_fds[1]
+                  : c.terminal_output ? dup(tty.slave)
+                                      : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(c.dir.c_str()) != 0)
             _exit(127);
@@ -161,8 +199,19 @@ command_result run(const command &c) {
         close(in);
         close(out);
         close(err);
+        if (c.terminal_output) {
+            close(tty.slave);
+            close(tty.master);
+        }
+        if (c.close_input)
+            close(0);
         if (c.close_output)
             close(1);
+        if (c.close_error)
+            close(2);
+        if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->second) != 0 ||
+                       setuid(c.user->first) != 0))
+            _exit(127);
         for (int s : c.ignored_signals)
             signal(s, SIG_IGN);
         for (const auto &[resource, value] : c.limits) {
@@ -191,6 +240,8 @@ command_result run(const command &c) {
             ADD_FAILURE() << "could not wait for " << c.program;
             return r;
         }
+        if (c.terminal_output)
+            tty.drain(r, c);
         if (clock_type::now() >= deadline && !r.timed_out) {
             r.timed_out = true;
             kill(-pid, SIGKILL);
@@ -202,7 +253,9 @@ command_result run(const command &c) {
         r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
-    if (!c.output_pipe && c.output_path.empty()) {
+    if (c.terminal_output)
+        tty.drain(r, c);
+    else if (!c.output_pipe && c.output_path.empty()) {
         std::string out = read_file(out_path);
         keep_output(r, c, out.data(), out.size());
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct command {
     std::optional<std::size_t> close_pipe_after{};
     bool measure_memory = false; // fills peak_rss_kib
     int timeout_seconds = 120;
+    bool close_input = false; // start with standard input closed
+    bool close_error = false; // start with standard error closed
+    // Standard output on a pseudo-terminal in raw mode; out gets what reached it.
+    bool terminal_output = false;
+    // Run as this user and group, without root's supplementary groups.
+    std::optional<std::pair<uid_t, gid_t>> user{};
 };
 
 constexpr std::size_t tail_size = 64;

@@ -200,35 +200,6 @@ TEST(FileTool, CheckReportsOnStandardOutputWithItsStatus) {
     EXPECT_EQ(bad.err, "");
 }
 
-TEST(FileTool, AnInterruptLeavesNoTemporaryBehind) {
-    std::string dir = make_temp_dir();
-    std::string fifo = dir + "/input";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    write_file(dir + "/VESPIK.CMP", three_packed);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(fifo.c_str(), O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        execl(VESPIK_FILE_PROGRAM, VESPIK_FILE_PROGRAM, "unpack", "-o", "VESPIK.CMP", nullptr);
-        _exit(127);
-    }
-    int feed = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(feed, 0);
-    ASSERT_EQ(write(feed, "2\nhalf", 7), 7); // and the rest never comes
-    // Wait until the temporary beside VESPIK.CMP exists, then interrupt.
-    for (int tries = 0; tries < 500 && names_in(dir).size() < 3; ++tries)
-        usleep(10000);
-    EXPECT_EQ(names_in(dir).size(), 3u);
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(feed);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "input"}));
-    EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
-}
-
 std::vector<std::string> sample_lines() {
     std::vector<std::string> lines;
     std::string text = read_file(SAMPLE_TEXT);

@@ -78,6 +78,22 @@ int show(const char *text) {
     return finish_standard_output(0);
 }
 
+// A standard stream closed at start is refused by its name, though its
+// descriptor is held open so that no file can take it.
+platform::closed_streams closed_at_start;
+
+bool to_standard_output(const std::string &out_path) {
+    return out_path.empty() || out_path == "-";
+}
+
+bool open_standard_output(const std::string &out_path, failure *why) {
+    if (to_standard_output(out_path) && closed_at_start.output) {
+        *why = {"standard output", EBADF, ""};
+        return false;
+    }
+    return true;
+}
+
 struct input {
     std::FILE *stream = nullptr;
     std::string name;
@@ -92,6 +108,10 @@ struct input {
 
 bool open_input(const std::string &path, input &in, failure *why) {
     if (path.empty() || path == "-") {
+        if (closed_at_start.input) {
+            *why = {"standard input", EBADF, ""};
+            return false;
+        }
         in.stream = stdin;
         in.name = "<stdin>";
         platform::set_binary(stdin);
@@ -105,9 +125,16 @@ bool open_input(const std::string &path, input &in, failure *why) {
 }
 
 int pack_command(const std::string &text, const std::string &out_path) {
+    // Bytes of word codes on a terminal are garbage, and may be taken as
+    // commands by it.
+    if (to_standard_output(out_path) && platform::is_terminal(stdout)) {
+        complain("standard output is a terminal: write the sayings file with -o OUT or a "
+                 "redirection");
+        return 1;
+    }
     input in;
     failure why;
-    if (!open_input(text, in, &why))
+    if (!open_input(text, in, &why) || !open_standard_output(out_path, &why))
         return fail(why);
     output_file out(out_path, false);
     if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why))
@@ -118,7 +145,7 @@ int pack_command(const std::string &text, const std::string &out_path) {
 int unpack_command(const std::string &cmp, const std::string &out_path) {
     input in;
     failure why;
-    if (!open_input(cmp, in, &why))
+    if (!open_input(cmp, in, &why) || !open_standard_output(out_path, &why))
         return fail(why);
     output_file out(out_path, true);
     return vespik_file::unpack(in.stream, in.name, out, &why) ? 0 : fail(why);
@@ -148,6 +175,7 @@ int check_command(const std::string &cmp) {
 } // namespace
 
 int main(int argc, char **argv) {
+    closed_at_start = platform::hold_standard_streams();
     platform::write_past_size_limit_fails();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
@@ -165,7 +193,7 @@ int main(int argc, char **argv) {
         return usage_error(command[0] == '-' ? "unknown option '" + command + "'"
                                              : "unknown subcommand '" + command + "'");
 
-    std::string file, out_path;
+    std::string file, out_path, extra;
     bool have_file = false, have_out = false, options_done = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -184,11 +212,18 @@ int main(int argc, char **argv) {
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for " + command);
         } else if (have_file) {
-            return usage_error("more than one file for " + command + ": '" + arg + "'");
+            if (extra.empty())
+                extra = arg;
         } else {
             file = arg;
             have_file = true;
         }
+    }
+    if (!extra.empty()) {
+        // The way other tools are told where to write.
+        if (command == "pack" && !have_out)
+            return usage_error("pack reads one TEXT; to write '" + extra + "', say -o " + extra);
+        return usage_error("more than one file for " + command + ": '" + extra + "'");
     }
     if (command == "pack")
         return pack_command(file, out_path);

@@ -1,7 +1,6 @@
 #include "output_file.h"
 
 #include "output.h"
-#include "platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,16 +23,12 @@ extern "C" void remove_pending(int signal_number) {
     std::raise(signal_number);
 }
 
-void remove_on_interrupt(const std::string &temporary) {
-    if (temporary.size() >= sizeof pending)
+void remove_on_termination(const std::string &temporary) {
+    if (temporary.empty() || temporary.size() >= sizeof pending)
         return;
     std::memcpy(pending, temporary.c_str(), temporary.size() + 1);
     have_pending = 1;
-    for (int signal_number : {SIGINT, SIGTERM})
-        std::signal(signal_number, remove_pending);
-#ifdef SIGHUP
-    std::signal(SIGHUP, remove_pending);
-#endif
+    platform::on_termination(remove_pending);
 }
 
 } // namespace
@@ -58,29 +53,25 @@ bool output_file::open(failure *why) {
             platform::set_binary(stream_);
         return true;
     }
-    stream_ = platform::create_beside(path_, text_, temporary_);
-    if (stream_ == nullptr) {
+    if (!platform::open_output(path_, text_, target_)) {
         *why = {name_, errno, ""};
         return false;
     }
-    remove_on_interrupt(temporary_);
+    stream_ = target_.stream;
+    remove_on_termination(target_.temporary);
     return true;
 }
 
 bool output_file::commit(int earlier_cause, failure *why) {
     int cause = output_error(stream_, earlier_cause);
     if (!path_.empty()) {
-        if (cause == 0)
-            cause = platform::sync(stream_);
-        if (std::fclose(stream_) != 0 && cause == 0)
-            cause = errno;
-        stream_ = nullptr;
-        if (cause == 0)
-            cause = platform::replace(temporary_, path_);
         if (cause == 0) {
-            have_pending = 0;
-            temporary_.clear();
+            cause = platform::commit_output(target_);
+        } else {
+            platform::discard_output(target_);
         }
+        have_pending = 0;
+        stream_ = nullptr;
     }
     if (cause == 0)
         return true;
@@ -89,14 +80,11 @@ bool output_file::commit(int earlier_cause, failure *why) {
 }
 
 void output_file::discard() {
-    if (stream_ != nullptr && !path_.empty())
-        std::fclose(stream_);
-    stream_ = nullptr;
-    if (!temporary_.empty()) {
-        std::remove(temporary_.c_str());
+    if (stream_ != nullptr && !path_.empty()) {
+        platform::discard_output(target_);
         have_pending = 0;
-        temporary_.clear();
     }
+    stream_ = nullptr;
 }
 
 } // namespace vespik_file

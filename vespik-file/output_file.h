@@ -1,8 +1,11 @@
 #pragma once
 
-// Where a command of vespik-file writes: standard output, or a named file
-// that is replaced only once everything has been written, so a failure never
-// leaves a half-written file in its place, not even on an interrupt.
+// Where a command of vespik-file writes: standard output, or -o OUT treated
+// as the shell's > would treat it, except that a regular file is replaced
+// only once everything has been written, so a failure never leaves a
+// half-written file in its place, not even on an interrupt.
+
+#include "platform.h"
 
 #include <cstdio>
 #include <string>
@@ -35,7 +38,7 @@ class output_file {
     const std::string &name() const {
         return name_;
     }
-    // Gets ready to write: a named file starts as a new file beside the old.
+    // Gets ready to write: a regular file starts as a new file beside the old.
     bool open(failure *why);
     std::FILE *stream() const {
         return stream_;
@@ -52,7 +55,7 @@ class output_file {
     bool text_ = false;
     std::FILE *given_ = stdout; // written when there is no path
     std::FILE *stream_ = nullptr;
-    std::string temporary_; // written first, beside path_, then renamed onto it
+    platform::output_target target_; // how path_ is being written
 };
 
 } // namespace vespik_file

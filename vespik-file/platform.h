@@ -13,22 +13,60 @@ namespace vespik_file::platform {
 // end-of-file byte. Streams are bytes anyway where lines end in LF alone.
 void set_binary(std::FILE *stream);
 
-// Creates a new file next to path, with the permissions path has (or those of
-// a new file when there is none), open for writing: as text in the platform's
-// line-end convention, or as bytes. Sets temporary to its name. Returns
-// nullptr with errno set on failure, leaving nothing behind.
-std::FILE *create_beside(const std::string &path, bool text, std::string &temporary);
+// Whether a stream goes to a terminal (a console), where a sayings file has
+// no business.
+bool is_terminal(std::FILE *stream);
+
+// Standard streams that were closed when the program started.
+struct closed_streams {
+    bool input = false, output = false, error = false;
+};
+
+// A program started with descriptor 0, 1 or 2 closed would get it for the
+// next file it opens, and then read or write that file as a standard stream.
+// Each closed one is given a descriptor that fails every read and write, as a
+// closed one does; which were closed is returned so that they can be refused
+// by name.
+closed_streams hold_standard_streams();
+
+// Where -o OUT is being written, and what is left to do to put it in place.
+struct output_target {
+    std::FILE *stream = nullptr;
+    // The file that the new one replaces once complete, when the stream goes
+    // to a new file rather than to OUT itself.
+    std::string replaced;
+    // The new file's name beside replaced, while it has one: it must go away
+    // if the run ends early. A platform may write a file without a name,
+    // which nothing can leave behind.
+    std::string temporary;
+};
+
+// Opens OUT for writing as the shell's > would, except that no regular file
+// is truncated: for a regular file, or none, a new file is written beside it
+// (beside the end of its symlinks), with the old one's mode, owner and group
+// where the system allows, to take its place once complete. A regular file
+// that > could not write is refused with EACCES, as > would refuse it. Other
+// files (a device, a FIFO, the standard output under another name) are
+// written straight through. text asks for the platform's line ends. Returns
+// false with errno set, leaving nothing behind.
+bool open_output(const std::string &path, bool text, output_target &target);
+
+// Closes the stream, which the caller has flushed and checked, and puts a new
+// file in place of the old one, having made it reach the disk. Returns 0 or
+// an errno; after a failure the old file stays and nothing is left behind.
+int commit_output(output_target &target);
+
+// Closes the stream and removes the new file, leaving the old one.
+void discard_output(output_target &target);
+
+// Calls handler on an interrupt, a hang-up or a termination request, except
+// for those that were ignored when the program started: who ignored them
+// (nohup, a script's trap) meant them for other programs.
+void on_termination(void (*handler)(int));
 
 // A file for scratch data, read and written as bytes, that goes away when it
 // is closed. Returns nullptr with errno set on failure.
 std::FILE *scratch_file();
-
-// Makes what was written to file reach the disk. Returns 0 or an errno.
-int sync(std::FILE *file);
-
-// Puts the file from in the place of to, replacing a file that stands there.
-// Returns 0 or an errno.
-int replace(const std::string &from, const std::string &to);
 
 // Past a file-size limit a write then fails with EFBIG, reported and cleaned
 // up like any failed write, instead of a signal ending the run with the

@@ -1,8 +1,10 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <io.h>
+#include <utility>
 #include <windows.h>
 
 namespace vespik_file::platform {
@@ -34,12 +36,8 @@ int errno_of(DWORD error) {
     }
 }
 
-} // namespace
-
-void set_binary(std::FILE *stream) {
-    _setmode(_fileno(stream), _O_BINARY);
-}
-
+// A new file next to path, open for writing as text or as bytes, named in
+// temporary. Returns nullptr with errno set on failure, leaving nothing behind.
 std::FILE *create_beside(const std::string &path, bool text, std::string &temporary) {
     // Names are tried until one is free; CREATE_NEW makes taking one safe.
     // Sharing deletion lets the file be removed while it is still open, as an
@@ -83,6 +81,62 @@ std::FILE *create_beside(const std::string &path, bool text, std::string &tempor
     return nullptr;
 }
 
+} // namespace
+
+void set_binary(std::FILE *stream) {
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+bool is_terminal(std::FILE *stream) {
+    // _isatty() says yes for any character device, NUL too: only a console counts.
+    DWORD mode;
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+closed_streams hold_standard_streams() {
+    // A file opened here never takes the place of a missing standard stream.
+    return {};
+}
+
+bool open_output(const std::string &path, bool text, output_target &target) {
+    target = {};
+    target.stream = create_beside(path, text, target.temporary);
+    if (target.stream == nullptr)
+        return false;
+    target.replaced = path;
+    return true;
+}
+
+int commit_output(output_target &target) {
+    std::FILE *stream = std::exchange(target.stream, nullptr);
+    int cause = _commit(_fileno(stream)) == 0 ? 0 : errno;
+    if (std::fclose(stream) != 0 && cause == 0)
+        cause = errno;
+    // rename() refuses when the old file exists; this replaces it in one step.
+    if (cause == 0 && !MoveFileExA(target.temporary.c_str(), target.replaced.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        cause = errno_of(GetLastError());
+    if (cause != 0)
+        DeleteFileA(target.temporary.c_str());
+    target = {};
+    return cause;
+}
+
+void discard_output(output_target &target) {
+    if (target.stream != nullptr)
+        std::fclose(target.stream);
+    if (!target.temporary.empty())
+        DeleteFileA(target.temporary.c_str());
+    target = {};
+}
+
+void on_termination(void (*handler)(int)) {
+    for (int signal_number : {SIGINT, SIGTERM})
+        if (std::signal(signal_number, handler) == SIG_IGN)
+            std::signal(signal_number, SIG_IGN);
+}
+
 std::FILE *scratch_file() {
     // The C library's tmpfile() would make its file in the root of the drive,
     // where a user may not write: the user's temporary directory is the place.
@@ -101,17 +155,6 @@ std::FILE *scratch_file() {
         errno = number;
     }
     return file;
-}
-
-int sync(std::FILE *file) {
-    return _commit(_fileno(file)) == 0 ? 0 : errno;
-}
-
-int replace(const std::string &from, const std::string &to) {
-    // rename() refuses when to exists; this replaces it in one step.
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return errno_of(GetLastError());
 }
 
 void write_past_size_limit_fails() {}

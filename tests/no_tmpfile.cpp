@@ -1,0 +1,52 @@
+// Test-only: LD_PRELOAD this to make opening a file with O_TMPFILE fail with
+// EOPNOTSUPP, as it does on file systems without unnamed files, so that the
+// named temporary that takes its place is tested on any machine.
+#undef _FILE_OFFSET_BITS // open and open64 are both defined here, each under its own name
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+
+namespace {
+
+using open_function = int (*)(const char *, int, ...);
+
+int open_unless_unnamed(const char *name, const char *path, int flags, mode_t mode) {
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+#endif
+    auto real = reinterpret_cast<open_function>(dlsym(RTLD_NEXT, name));
+    return real(path, flags, mode);
+}
+
+// The mode is there only when the flags ask for one.
+mode_t mode_of(int flags, va_list arguments) {
+#ifdef O_TMPFILE
+    bool has_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+#else
+    bool has_mode = (flags & O_CREAT) != 0;
+#endif
+    return has_mode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+} // namespace
+
+extern "C" int open(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return open_unless_unnamed("open", path, flags, mode);
+}
+
+extern "C" int open64(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return open_unless_unnamed("open64", path, flags, mode);
+}

@@ -1,0 +1,556 @@
+// Where vespik-file writes: -o OUT treated as the shell's > would treat it
+// (but a regular file replaced only whole), a terminal refused, signals and
+// closed standard streams met without a file left behind or read wrongly.
+#include "command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <pwd.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string three = "The theory\nof evolution\nis it\n";
+const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
+const std::string old_out = "2\nold\nfile\n";
+
+command tool(const std::string &dir, std::vector<std::string> args) {
+    command c;
+    c.program = VESPIK_FILE_PROGRAM;
+    c.args = std::move(args);
+    c.dir = dir;
+    c.timeout_seconds = 60;
+    return c;
+}
+
+// Makes O_TMPFILE fail, so that the named temporary beside OUT is written.
+void without_unnamed_files(command &c) {
+    c.preload = NO_TMPFILE_LIBRARY;
+}
+
+struct stat status_of(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string link_text(const std::string &path) {
+    char text[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), text, sizeof text);
+    return n < 0 ? "" : std::string(text, static_cast<std::size_t>(n));
+}
+
+// An unprivileged user for what root may do and others may not.
+std::pair<uid_t, gid_t> nobody() {
+    const passwd *p = getpwnam("nobody");
+    return p != nullptr ? std::pair{p->pw_uid, p->pw_gid} : std::pair{65534u, 65534u};
+}
+
+mode_t umask_now() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The null device's number on Linux (not taken from /dev/null, which a tool
+// run as root may have turned into a regular file).
+const dev_t null_device = makedev(1, 3);
+
+// What a case of the -o table sets up and looks at, in a directory of its own.
+struct scene {
+    std::string dir;
+    int fifo = -1; // the reading end of the FIFO OUT.CMP, held by the test
+    std::string path(const std::string &name) const {
+        return dir + "/" + name;
+    }
+};
+
+TEST(VespikFileOutput, OutIsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
+    const bool root = geteuid() == 0;
+    const auto [nobody_uid, nobody_gid] = nobody();
+    struct out_case {
+        const char *what;
+        std::function<void(scene &)> make;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::function<void(scene &, const command_result &)> holds;
+        bool needs_root = false;
+        bool as_nobody = false; // as root, run as nobody; otherwise as who we are
+        bool output_pipe = false;
+    };
+    auto unchanged = [](const char *name) {
+        return [name](scene &s, const command_result &) {
+            EXPECT_EQ(read_file(s.path(name)), old_out);
+        };
+    };
+    auto old_file = [](const char *name, mode_t mode) {
+        return [name, mode](scene &s) {
+            write_file(s.path(name), old_out);
+            chmod(s.path(name).c_str(), mode);
+        };
+    };
+    const std::vector<std::string> pack_out = {"pack", "in.txt", "-o", "OUT.CMP"};
+    const out_case cases[] = {
+        {"absent: made as > makes it", [](scene &) {}, pack_out, 0, "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
+             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0666 & ~umask_now());
+         }},
+        {"a regular file: replaced, its mode kept", old_file("OUT.CMP", 0640), pack_out, 0, "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
+             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0640u);
+         }},
+        {"a regular file of another user: its owner, group and mode kept",
+         [&](scene &s) {
+             write_file(s.path("OUT.CMP"), old_out);
+             ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
+             chmod(s.path("OUT.CMP").c_str(), 0604);
+         },
+         pack_out, 0, "",
+         [&](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
+             struct stat st = status_of(s.path("OUT.CMP"));
+             EXPECT_EQ(st.st_uid, nobody_uid);
+             EXPECT_EQ(st.st_gid, nobody_gid);
+             EXPECT_EQ(st.st_mode & 07777, 0604u);
+         },
+         true},
+        {"a read-only file for a user who may not write it: refused, as > refuses it",
+         [&](scene &s) {
+             write_file(s.path("OUT.CMP"), old_out);
+             chmod(s.path("OUT.CMP").c_str(), 0444);
+             if (root) { // a directory nobody may write in, so that a rename could replace it
+                 ASSERT_EQ(chown(s.dir.c_str(), nobody_uid, nobody_gid), 0);
+                 ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
+             }
+         },
+         pack_out, 1, "vespik-file: OUT.CMP: Permission denied\n", unchanged("OUT.CMP"), false,
+         true},
+        {"a read-only file for root: written, as > writes it", old_file("OUT.CMP", 0444), pack_out,
+         0, "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
+             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0444u);
+         },
+         true},
+        {"a chain of symlinks: the links stay, the file at their end is replaced",
+         [](scene &s) {
+             mkdir(s.path("sub").c_str(), 0755);
+             mkdir(s.path("data").c_str(), 0755);
+             write_file(s.path("data/end.CMP"), old_out);
+             chmod(s.path("data/end.CMP").c_str(), 0640);
+             ASSERT_EQ(symlink("../data/end.CMP", s.path("sub/link").c_str()), 0);
+             ASSERT_EQ(symlink("sub/link", s.path("OUT.CMP").c_str()), 0);
+         },
+         pack_out, 0, "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(link_text(s.path("OUT.CMP")), "sub/link");
+             EXPECT_EQ(link_text(s.path("sub/link")), "../data/end.CMP");
+             EXPECT_EQ(read_file(s.path("data/end.CMP")), three_packed);
+             EXPECT_EQ(status_of(s.path("data/end.CMP")).st_mode & 07777, 0640u);
+             EXPECT_EQ(names_in(s.path("data")), std::vector<std::string>{"end.CMP"});
+             EXPECT_EQ(names_in(s.path("sub")), std::vector<std::string>{"link"});
+         }},
+        {"a dangling symlink: the file it names is made",
+         [](scene &s) { ASSERT_EQ(symlink("made.CMP", s.path("OUT.CMP").c_str()), 0); }, pack_out,
+         0, "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(link_text(s.path("OUT.CMP")), "made.CMP");
+             EXPECT_EQ(read_file(s.path("made.CMP")), three_packed);
+         }},
+        {"a dangling symlink into no directory: the message names OUT",
+         [](scene &s) { ASSERT_EQ(symlink("nowhere/x.CMP", s.path("OUT.CMP").c_str()), 0); },
+         pack_out, 1, "vespik-file: OUT.CMP: No such file or directory\n",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(link_text(s.path("OUT.CMP")), "nowhere/x.CMP");
+         }},
+        {"a FIFO with a reader: written through, the FIFO stays",
+         [](scene &s) {
+             ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
+             // Open for both, so that neither end waits for the other; what
+             // is written stays in the pipe until read here.
+             s.fifo = open(s.path("OUT.CMP").c_str(), O_RDWR | O_NONBLOCK);
+             ASSERT_GE(s.fifo, 0);
+         },
+         pack_out, 0, "",
+         [](scene &s, const command_result &) {
+             char bytes[4096];
+             ssize_t n = read(s.fifo, bytes, sizeof bytes);
+             EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), three_packed);
+             EXPECT_TRUE(S_ISFIFO(status_of(s.path("OUT.CMP")).st_mode));
+         }},
+        {"a character device: written through, the device stays",
+         [](scene &s) {
+             ASSERT_EQ(mknod(s.path("OUT.CMP").c_str(), S_IFCHR | 0666, null_device), 0);
+         },
+         pack_out, 0, "",
+         [](scene &s, const command_result &) {
+             struct stat st = status_of(s.path("OUT.CMP"));
+             EXPECT_TRUE(S_ISCHR(st.st_mode));
+             EXPECT_EQ(st.st_rdev, null_device);
+         },
+         true},
+        {"a socket: refused, as > refuses it",
+         [](scene &s) {
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::string name = s.path("OUT.CMP");
+             ASSERT_LT(name.size(), sizeof address.sun_path);
+             name.copy(address.sun_path, name.size());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+             close(fd);
+         },
+         pack_out, 1, "vespik-file: OUT.CMP: No such device or address\n",
+         [](scene &s, const command_result &) {
+             EXPECT_TRUE(S_ISSOCK(status_of(s.path("OUT.CMP")).st_mode));
+         }},
+        {"/dev/stdout going to a file: written to standard output",
+         [](scene &) {},
+         {"pack", "in.txt", "-o", "/dev/stdout"},
+         0,
+         "",
+         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three_packed); }},
+        {"/dev/stdout going to a pipe: written to standard output",
+         [](scene &) {},
+         {"pack", "in.txt", "-o", "/dev/stdout"},
+         0,
+         "",
+         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three_packed); },
+         false,
+         false,
+         true},
+        {"/dev/fd/1 going to a file: written to standard output",
+         [](scene &) {},
+         {"unpack", "in.CMP", "-o", "/dev/fd/1"},
+         0,
+         "",
+         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three); }},
+        {"the text itself: packed in its place",
+         [](scene &) {},
+         {"pack", "in.txt", "-o", "in.txt"},
+         0,
+         "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("in.txt")), three_packed);
+         }},
+        {"the sayings file itself, through a symlink: unpacked in its place",
+         [](scene &s) { ASSERT_EQ(symlink("in.CMP", s.path("OUT.CMP").c_str()), 0); },
+         {"unpack", "OUT.CMP", "-o", "in.CMP"},
+         0,
+         "",
+         [](scene &s, const command_result &) {
+             EXPECT_EQ(read_file(s.path("in.CMP")), three);
+             EXPECT_EQ(link_text(s.path("OUT.CMP")), "in.CMP");
+         }},
+    };
+    for (bool named : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
+            if (c.needs_root && !root) {
+                std::printf("skipped, needs root: %s\n", c.what);
+                continue;
+            }
+            scene s;
+            s.dir = make_temp_dir();
+            chmod(s.dir.c_str(), 0755);
+            write_file(s.path("in.txt"), three);
+            write_file(s.path("in.CMP"), three_packed);
+            c.make(s);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            auto before = names_in(s.dir);
+            auto command = tool(s.dir, c.args);
+            if (named)
+                without_unnamed_files(command);
+            if (c.as_nobody && root)
+                command.user = nobody();
+            command.output_pipe = c.output_pipe;
+            auto r = run(command);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, c.err);
+            c.holds(s, r);
+            if (s.fifo >= 0)
+                close(s.fifo);
+            // Nothing beside OUT, whatever happened; a made file is the only new name.
+            auto after = names_in(s.dir);
+            if (after != before) {
+                EXPECT_EQ(after.size(), before.size() + 1);
+            }
+            for (const auto &name : after)
+                EXPECT_EQ(name.find(".CMP."), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(VespikFileOutput, PackRefusesToWriteToATerminal) {
+    struct terminal_case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string shown; // what reaches the terminal
+    };
+    const std::string refusal = "vespik-file: standard output is a terminal: write the sayings "
+                                "file with -o OUT or a redirection\n";
+    const terminal_case cases[] = {
+        {{"pack", "in.txt"}, 1, refusal, ""},
+        {{"pack", "-o", "-"}, 1, refusal, ""},
+        {{"pack", "in.txt", "-o", "OUT.CMP"}, 0, "", ""},
+        {{"unpack", "in.CMP"}, 0, "", three}, // text is what a terminal is for
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", three);
+        write_file(dir + "/in.CMP", three_packed);
+        auto command = tool(dir, c.args);
+        command.input_path = dir + "/in.txt";
+        command.terminal_output = true;
+        auto r = run(command);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(r.out, c.shown) << c.args[1];
+    }
+}
+
+TEST(VespikFileOutput, ASecondFileForPackIsAUsageErrorThatSuggestsO) {
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string hint = " (try 'vespik-file --help')\n";
+    const usage_case cases[] = {
+        {{"pack", "a.txt", "VESPIK.CMP"},
+         "vespik-file: pack reads one TEXT; to write 'VESPIK.CMP', say -o VESPIK.CMP" + hint},
+        {{"pack", "a.txt", "b.txt", "c.txt"},
+         "vespik-file: pack reads one TEXT; to write 'b.txt', say -o b.txt" + hint},
+        // With -o given, a second file is only one too many.
+        {{"pack", "a.txt", "b.txt", "-o", "c"},
+         "vespik-file: more than one file for pack: 'b.txt'" + hint},
+    };
+    std::string dir = make_temp_dir();
+    for (const auto &c : cases) {
+        auto r = run(tool(dir, c.args));
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(names_in(dir).empty());
+}
+
+// Whether process pid has a file open in dir: the output it is writing.
+bool writes_into(pid_t pid, const std::string &dir) {
+    char real[PATH_MAX];
+    if (realpath(dir.c_str(), real) == nullptr)
+        return false;
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto &fd : names_in(fds))
+        if (link_text(fds + "/" + fd).rfind(std::string(real) + "/", 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(VespikFileOutput, SignalsLeaveOutWholeOrAsItWasAndNothingBeside) {
+    struct signal_case {
+        const char *what;
+        int signal;
+        bool named;            // the named temporary, as where unnamed files are missing
+        bool ignored_at_start; // by the parent: nohup, or a script's trap '' SIG
+    };
+    const signal_case cases[] = {
+        {"TERM", SIGTERM, false, false},
+        {"TERM, named temporary", SIGTERM, true, false},
+        {"INT, named temporary", SIGINT, true, false},
+        {"HUP, named temporary", SIGHUP, true, false},
+        {"KILL", SIGKILL, false, false},
+        {"USR1, not caught", SIGUSR1, false, false},
+        {"ALRM, not caught", SIGALRM, false, false},
+        {"INT ignored at start, named temporary", SIGINT, true, true},
+        {"HUP ignored at start, named temporary", SIGHUP, true, true},
+        {"TERM ignored at start, named temporary", SIGTERM, true, true},
+        {"INT ignored at start", SIGINT, false, true},
+    };
+    // Enough text that a temporary would hold much of it when the signal comes.
+    std::string lines;
+    for (int i = 0; i < 4000; ++i)
+        lines += "the saying number " + std::to_string(i) + "\n";
+    // A program that died anyway makes the rest of its input fail, not end the test.
+    struct pipe_signal_ignored {
+        void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~pipe_signal_ignored() {
+            std::signal(SIGPIPE, before);
+        }
+    } during_the_test;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir(), feed_dir = make_temp_dir();
+        std::string fifo = feed_dir + "/input";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        write_file(dir + "/OUT.txt", old_out);
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            if (c.ignored_at_start)
+                signal(c.signal, SIG_IGN);
+            if (c.named) {
+                setenv("LD_PRELOAD", NO_TMPFILE_LIBRARY, 1);
+                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            }
+            int in = open(fifo.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
+                _exit(127);
+            execl(VESPIK_FILE_PROGRAM, VESPIK_FILE_PROGRAM, "unpack", "-o", "OUT.txt", nullptr);
+            _exit(127);
+        }
+        int feed = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        std::string head = "9999\n" + lines;
+        ASSERT_EQ(write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        // It waits for the rest with its output open; then comes the signal.
+        for (int tries = 0; tries < 500 && !writes_into(pid, dir); ++tries)
+            usleep(10000);
+        EXPECT_TRUE(writes_into(pid, dir));
+        if (c.named) {
+            EXPECT_EQ(names_in(dir).size(), 2u);
+        }
+        kill(pid, c.signal);
+        if (c.ignored_at_start) {
+            usleep(100000); // time for the signal to have its effect, if it had one
+            EXPECT_EQ(write(feed, "the end\n", 8), 8);
+        }
+        close(feed);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (c.ignored_at_start) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(read_file(dir + "/OUT.txt"), lines + "the end\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            EXPECT_EQ(read_file(dir + "/OUT.txt"), old_out);
+        }
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"OUT.txt"});
+    }
+}
+
+TEST(VespikFileOutput, ClosedStandardStreamsAreRefusedByNameAndNeverTakeAFile) {
+    struct closed_case {
+        const char *what;
+        std::vector<std::string> args;
+        bool input, output, error; // closed at start
+        int status;
+        std::string err;
+        std::string out_file; // OUT.CMP afterwards
+    };
+    const std::string no_input = "vespik-file: standard input: Bad file descriptor\n";
+    const std::string no_output = "vespik-file: standard output: Bad file descriptor\n";
+    const closed_case cases[] = {
+        {"pack -o OUT, reading standard input",
+         {"pack", "-o", "OUT.CMP"},
+         true,
+         false,
+         false,
+         1,
+         no_input,
+         old_out},
+        {"pack to standard output, reading standard input",
+         {"pack"},
+         true,
+         false,
+         false,
+         1,
+         no_input,
+         old_out},
+        {"unpack -o OUT, reading standard input",
+         {"unpack", "-o", "OUT.CMP"},
+         true,
+         false,
+         false,
+         1,
+         no_input,
+         old_out},
+        {"check, reading standard input", {"check"}, true, false, false, 1, no_input, old_out},
+        {"pack TEXT -o OUT",
+         {"pack", "in.txt", "-o", "OUT.CMP"},
+         true,
+         false,
+         false,
+         0,
+         "",
+         three_packed},
+        {"pack TEXT -o OUT, input and error closed",
+         {"pack", "in.txt", "-o", "OUT.CMP"},
+         true,
+         false,
+         true,
+         0,
+         "",
+         three_packed},
+        {"pack TEXT -o OUT, all three closed",
+         {"pack", "in.txt", "-o", "OUT.CMP"},
+         true,
+         true,
+         true,
+         0,
+         "",
+         three_packed},
+        {"pack TEXT to standard output",
+         {"pack", "in.txt"},
+         false,
+         true,
+         false,
+         1,
+         no_output,
+         old_out},
+        {"unpack CMP to standard output",
+         {"unpack", "in.CMP"},
+         false,
+         true,
+         false,
+         1,
+         no_output,
+         old_out},
+        {"check CMP, its report to standard output",
+         {"check", "in.CMP"},
+         false,
+         true,
+         false,
+         1,
+         no_output,
+         old_out},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", three);
+        write_file(dir + "/in.CMP", three_packed);
+        write_file(dir + "/OUT.CMP", old_out);
+        auto command = tool(dir, c.args);
+        command.input_path = dir + "/in.txt";
+        command.close_input = c.input;
+        command.close_output = c.output;
+        command.close_error = c.error;
+        auto r = run(command);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.error ? "" : c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(dir + "/in.txt"), three);
+        EXPECT_EQ(read_file(dir + "/in.CMP"), three_packed);
+        EXPECT_EQ(read_file(dir + "/OUT.CMP"), c.out_file);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "in.CMP", "in.txt"}));
+    }
+}
+
+} // namespace
