@@ -61,8 +61,10 @@ for t in build-robust/tests/*_tests; do
 done
 pids=()
 for t in "${suites[@]}"; do
+  # No debugger pipes: a child that a test runs as another user could not
+  # take over the ones made for it as root.
   valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
-    --errors-for-leak-kinds=definite --trace-children=yes --log-fd=9 \
+    --errors-for-leak-kinds=definite --trace-children=yes --vgdb=no --log-fd=9 \
     "build-robust/tests/$t" --gtest_brief=1 >"$scratch/$t.out" 2>&1 9>"$scratch/valgrind-$t.log" &
   pids+=($!)
 done
