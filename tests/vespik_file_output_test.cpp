@@ -79,7 +79,8 @@ struct scene {
 
 TEST(VespikFileOutput, OutIsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     const bool root = geteuid() == 0;
-    const auto [nobody_uid, nobody_gid] = nobody();
+    const uid_t nobody_uid = nobody().first;
+    const gid_t nobody_gid = nobody().second;
     struct out_case {
         const char *what;
         std::function<void(scene &)> make;
@@ -262,7 +263,8 @@ TEST(VespikFileOutput, OutIsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
             if (c.needs_root && !root) {
-                std::printf("skipped, needs root: %s\n", c.what);
+                if (!named)
+                    std::printf("skipped, needs root: %s\n", c.what);
                 continue;
             }
             scene s;
