@@ -33,11 +33,9 @@ void expect_small(const command_result &r) {
 #endif
 }
 
-TEST(BigFiles, OneLineOfAGibibyte) {
-    // Three sayings; the middle one is 2^30 NUL bytes, a hole in a sparse file.
-    const std::string start = "3\nfirst\n";
-    const std::string end = "\nlast\n";
-    const off_t hole = off_t{1} << 30;
+// A directory whose VESPIK.CMP is start, a hole of NUL bytes, then end: a
+// sparse file, as big as it is wanted at almost no cost.
+std::string dir_with_sparse_file(const std::string &start, off_t hole, const std::string &end) {
     std::string dir = make_temp_dir();
     std::string path = dir + "/VESPIK.CMP";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,7 +45,15 @@ TEST(BigFiles, OneLineOfAGibibyte) {
                     static_cast<ssize_t>(end.size());
     if (fd >= 0 && close(fd) != 0)
         made = false;
-    ASSERT_TRUE(made) << path;
+    EXPECT_TRUE(made) << path;
+    return dir;
+}
+
+TEST(BigFiles, OneLineOfAGibibyte) {
+    // Three sayings; the middle one is 2^30 NUL bytes, a hole in a sparse file.
+    const off_t hole = off_t{1} << 30;
+    std::string dir = dir_with_sparse_file("3\nfirst\n", hole, "\nlast\n");
+    ASSERT_FALSE(HasFailure());
 
     // At second 4 the draws choose lines 0 and 2: the whole hole is read past.
     auto r = run(vespik_in(dir, {"2"}, 4));
@@ -69,6 +75,34 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     expect_small(r);
+}
+
+TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
+    // Its size and the place of its last line do not fit 32 bits: a 32-bit
+    // program without large-file support cannot even open it (EOVERFLOW).
+    // The middle saying is a hole of 2^31 NUL bytes.
+    std::string dir = dir_with_sparse_file("3\n\x86 \x88 a \x82.\n", off_t{1} << 31, "\nlast\n");
+    ASSERT_FALSE(HasFailure());
+
+    // At second 4 the draws choose lines 0 and 2.
+    auto r = run(vespik_in(dir, {"2"}, 4));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "Evolution is a theory.\n\nlast\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_small(r);
+
+    command check;
+    check.program = VESPIK_FILE_PROGRAM;
+    check.args = {"check", "VESPIK.CMP"};
+    check.dir = dir;
+    check.timeout_seconds = 600;
+    r = run(check);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; 0 "
+                     "problems, 0 notes\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {

@@ -84,10 +84,15 @@ std::FILE *open_file(const char *name, const char *path, const char *mode) {
 
 } // namespace
 
-extern "C" std::FILE *fopen(const char *path, const char *mode) {
+// Both entry points of the C library, by their own names: with large-file
+// support <cstdio> renames fopen to fopen64, which would leave fopen unshimmed.
+extern "C" std::FILE *shim_fopen(const char *path, const char *mode) __asm__("fopen");
+extern "C" std::FILE *shim_fopen64(const char *path, const char *mode) __asm__("fopen64");
+
+extern "C" std::FILE *shim_fopen(const char *path, const char *mode) {
     return open_file("fopen", path, mode);
 }
 
-extern "C" std::FILE *fopen64(const char *path, const char *mode) {
+extern "C" std::FILE *shim_fopen64(const char *path, const char *mode) {
     return open_file("fopen64", path, mode);
 }
