@@ -19,12 +19,14 @@ command vespik_in(const std::string &dir, std::vector<std::string> args, long lo
     c.args = std::move(args);
     c.dir = dir;
     c.clock = second;
-    c.measure_memory = true;
+    c.measure_memory = !programs_emulated();
     c.timeout_seconds = 600;
     return c;
 }
 
 void expect_small(const command_result &r) {
+    if (programs_emulated())
+        GTEST_SKIP() << "peak memory left unchecked: under an emulator it is the emulator's";
 #ifdef MEMORY_UNMEASURED
     (void)r; // a sanitizer's own memory would swamp the figure
 #else

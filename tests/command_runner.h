@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -14,10 +15,10 @@ struct command_result {
     int signal = 0;
     std::string out;
     std::string err;
-    std::size_t out_size = 0; // every byte written to standard output, kept or not
-    std::string out_tail;     // the last bytes of standard output, up to tail_size
-    long peak_rss_kib = -1;   // peak resident memory, when measured
-    bool timed_out = false;   // killed after the time limit
+    std::uint64_t out_size = 0; // every byte written to standard output, kept or not
+    std::string out_tail;       // the last bytes of standard output, up to tail_size
+    long peak_rss_kib = -1;     // peak resident memory, when measured
+    bool timed_out = false;     // killed after the time limit
 };
 
 struct command {
@@ -44,6 +45,16 @@ struct command {
 constexpr std::size_t tail_size = 64;
 
 command_result run(const command &c);
+
+// The programs under test run under an emulator, as a cross build for another
+// kind of processor does: what is measured of them (memory, time) is then the
+// emulator's. False for a native build, and for one that the target's own
+// loader runs natively.
+bool programs_emulated();
+
+// Replaces the calling process (a child the test forked) with program and
+// args, started as run starts a program. Returns only when that fails.
+void exec_program(const std::string &program, const std::vector<std::string> &args);
 
 // A fresh empty directory under the test's temporary directory.
 std::string make_temp_dir();

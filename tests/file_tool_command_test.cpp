@@ -210,7 +210,7 @@ TEST(FileTool, AnInterruptLeavesNoTemporaryBehind) {
         int in = open(fifo.c_str(), O_RDONLY);
         if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
-        execl(VESPIK_FILE_PROGRAM, VESPIK_FILE_PROGRAM, "unpack", "-o", "VESPIK.CMP", nullptr);
+        exec_program(VESPIK_FILE_PROGRAM, {"unpack", "-o", "VESPIK.CMP"});
         _exit(127);
     }
     int feed = open(fifo.c_str(), O_WRONLY);
