@@ -105,6 +105,9 @@ TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
                      "problems, 0 notes\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+    // Sparse, but 2 GiB to whatever copies or reads the temporary directory.
+    EXPECT_EQ(unlink((dir + "/VESPIK.CMP").c_str()), 0);
+    EXPECT_EQ(rmdir(dir.c_str()), 0);
 }
 
 TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
