@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
-# Installs what the man page check needs, then builds the Debian package,
+# Builds the Debian package and holds it to lintian (no error, no warning),
 # installs it with dpkg into a scratch root and runs the installed vespik on
-# the installed sample. Also checks the layout of cmake --install.
+# the installed sample. Also checks the layout of cmake --install, and that
+# the installed plain text packs into the installed sample byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" = 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    groff-base dpkg >/dev/null
-fi
+.ci/install.sh build package
 
 echo "== install and Debian package"
-build=build-package
+build="build-package"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 rm -rf "$build"
 cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 expected="bin/vespik
 bin/vespik-file
-share/man/man1/vespik-file.1
-share/man/man1/vespik.1
-share/vespik/VESPIK.CMP"
-installed=$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+share/doc/vespik/changelog.gz
+share/doc/vespik/copyright
+share/man/man1/vespik-file.1.gz
+share/man/man1/vespik.1.gz
+share/vespik/VESPIK.CMP
+share/vespik/sayings.txt"
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
   printf 'cmake --install put these files:\n%s\n' "$installed" >&2
   exit 1
 fi
+# The man page names the sample where this install put it.
+if ! zcat "$prefix/share/man/man1/vespik.1.gz" | grep -qF "$prefix/share/vespik/sayings.txt"; then
+  echo "the installed vespik.1 does not name $prefix/share/vespik/sayings.txt" >&2
+  exit 1
+fi
+"$prefix/bin/vespik-file" pack "$prefix/share/vespik/sayings.txt" -o "$scratch/repacked.CMP"
+cmp "$scratch/repacked.CMP" "$prefix/share/vespik/VESPIK.CMP"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/vespik_*.deb)
+# Info tags (I:) are advice; errors and warnings fail.
+lintian "$deb" >"$scratch/lintian.log" 2>&1 || true
+cat "$scratch/lintian.log"
+if grep -qE '^[EW]: ' "$scratch/lintian.log"; then
+  echo "lintian found errors or warnings in $(basename "$deb")" >&2
+  exit 1
+fi
+
 root="$scratch/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
