@@ -41,11 +41,9 @@ cmp "$scratch/repacked.CMP" "$prefix/share/vespik/VESPIK.CMP"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/vespik_*.deb)
-# Info tags (I:) are advice; errors and warnings fail.
-lintian "$deb" >"$scratch/lintian.log" 2>&1 || true
-cat "$scratch/lintian.log"
-if grep -qE '^[EW]: ' "$scratch/lintian.log"; then
-  echo "lintian found errors or warnings in $(basename "$deb")" >&2
+# Info tags are advice; an error or a warning fails, as does lintian failing.
+if ! lintian --fail-on error,warning "$deb"; then
+  echo "lintian: errors or warnings in $(basename "$deb")" >&2
   exit 1
 fi
 
