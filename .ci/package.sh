@@ -31,11 +31,22 @@ if [ "$installed" != "$expected" ]; then
   printf 'cmake --install put these files:\n%s\n' "$installed" >&2
   exit 1
 fi
-# The man page names the sample where this install put it.
-if ! zcat "$prefix/share/man/man1/vespik.1.gz" | grep -qF "$prefix/share/vespik/sayings.txt"; then
-  echo "the installed vespik.1 does not name $prefix/share/vespik/sayings.txt" >&2
-  exit 1
-fi
+# The man pages name the sample's files where the install put them: the
+# installed pages under ROOT (a scratch root or empty), for the prefix PREFIX.
+check_page_paths() { # ROOT PREFIX
+  local page named path
+  for page in "$1$2"/share/man/man1/*.1.gz; do
+    named=$(zcat "$page" | grep -oE "${2//./\\.}/share/vespik/[A-Za-z.]+" | sort -u)
+    if [ -z "$named" ]; then
+      echo "$page names no file under $2/share/vespik" >&2
+      exit 1
+    fi
+    for path in $named; do
+      [ -f "$1$path" ] || { echo "$page names $path, which is not installed" >&2; exit 1; }
+    done
+  done
+}
+check_page_paths "" "$prefix"
 "$prefix/bin/vespik-file" pack "$prefix/share/vespik/sayings.txt" -o "$scratch/repacked.CMP"
 cmp "$scratch/repacked.CMP" "$prefix/share/vespik/VESPIK.CMP"
 
@@ -56,6 +67,7 @@ if ! dpkg --root="$root" --force-depends --log=/dev/null -i "$deb" >"$scratch/dp
   exit 1
 fi
 dpkg --root="$root" -s vespik | grep -q '^Status: install ok installed$'
+check_page_paths "$root" /usr
 
 cd "$root/usr/share/vespik"
 status=0
