@@ -1,3 +1,7 @@
+// vespik-file end to end: the built tool run as a user runs it, its bytes
+// out, its messages and status checked exactly. A failure, even half way,
+// leaves an existing OUT as it was and no temporary beside it, and one line
+// says what failed.
 #include "command_runner.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +16,10 @@
 
 namespace {
 
-command tool(const std::string &dir, std::vector<std::string> args, std::string input = "") {
-    return command{
-        VESPIK_FILE_PROGRAM, std::move(args), dir, std::nullopt, std::move(input), "", false};
-}
-
 const std::string three = "The theory\nof evolution\nis it\n";
 const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 
-TEST(FileTool, UsageErrorsAreStatusTwoWithAHint) {
+TEST(VespikFile, UsageErrorsAreStatusTwoWithAHint) {
     struct usage_case {
         std::vector<std::string> args;
         std::string err;
@@ -38,7 +37,7 @@ TEST(FileTool, UsageErrorsAreStatusTwoWithAHint) {
     };
     std::string dir = make_temp_dir();
     for (const auto &c : cases) {
-        auto r = run(tool(dir, c.args));
+        auto r = run(vespik_file_in(dir, c.args));
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -46,27 +45,27 @@ TEST(FileTool, UsageErrorsAreStatusTwoWithAHint) {
     EXPECT_TRUE(names_in(dir).empty());
 }
 
-TEST(FileTool, HelpAndVersionGoToStandardOutput) {
+TEST(VespikFile, HelpAndVersionGoToStandardOutput) {
     std::string dir = make_temp_dir();
     for (const auto &args : std::vector<std::vector<std::string>>{
              {"--help"}, {"pack", "--help"}, {"check", "x", "--help"}}) {
-        auto r = run(tool(dir, args));
+        auto r = run(vespik_file_in(dir, args));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: vespik-file pack [TEXT] [-o OUT]\n", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
-    auto r = run(tool(dir, {"--version"}));
+    auto r = run(vespik_file_in(dir, {"--version"}));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "vespik-file " VESPIK_VERSION "\n");
 }
 
-TEST(FileTool, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
+TEST(VespikFile, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     const std::vector<std::vector<std::string>> to_stdout = {
         {"pack", "in.txt"}, {"pack", "-", "-o", "-"}, {"pack"}};
     for (const auto &args : to_stdout) {
-        auto r = run(tool(dir, args, dir + "/in.txt"));
+        auto r = run(vespik_file_in(dir, args, dir + "/in.txt"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, three_packed);
         EXPECT_EQ(r.err, "");
@@ -76,7 +75,7 @@ TEST(FileTool, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
                                                            {"pack", "-oc.CMP"},
                                                            {"pack", "-o", "d.CMP", "--", "-"}};
     for (const auto &args : to_file) {
-        auto r = run(tool(dir, args, dir + "/in.txt"));
+        auto r = run(vespik_file_in(dir, args, dir + "/in.txt"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
@@ -87,31 +86,35 @@ TEST(FileTool, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
               (std::vector<std::string>{"a.CMP", "b.CMP", "c.CMP", "d.CMP", "in.txt"}));
 }
 
-TEST(FileTool, RefusedTextWritesNothingAndLeavesOutAlone) {
+TEST(VespikFile, RefusedTextWritesNothingAndLeavesOutAlone) {
     struct refusal {
-        std::string text, err;
+        std::string text, where, err;
     };
     const refusal cases[] = {
-        {" lead\nb\n", "the first saying starts with white space (byte 0x20): the count at the "
-                       "head of the file would swallow it"},
-        {"a\nna\xefve\n", "byte 0xEF is not 7-bit text: a sayings file holds only bytes below "
-                          "0x80 as they are, since 0x80 and up stand for words"},
-        {"alone\n", "only one saying: a sayings file needs at least 2, since vespik never prints "
-                    "the last one left"},
+        {.text = " lead\nb\n",
+         .where = "1:1",
+         .err = "the first saying starts with white space (byte 0x20): the count at the head of "
+                "the file would swallow it"},
+        {.text = "a\nna\xefve\n",
+         .where = "2:3",
+         .err = "byte 0xEF is not 7-bit text: a sayings file holds only bytes below 0x80 as they "
+                "are, since 0x80 and up stand for words"},
+        {.text = "alone\n",
+         .where = "2:1",
+         .err = "only one saying: a sayings file needs at least 2, since vespik never prints the "
+                "last one left"},
     };
-    const char *where[] = {"1:1", "2:3", "2:1"};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (const auto &c : cases) {
         std::string dir = make_temp_dir();
-        write_file(dir + "/in.txt", cases[i].text);
+        write_file(dir + "/in.txt", c.text);
         write_file(dir + "/VESPIK.CMP", three_packed);
         for (const auto &[args, name] :
              {std::pair{std::vector<std::string>{"pack", "in.txt", "-o", "VESPIK.CMP"}, "in.txt"},
               std::pair{std::vector<std::string>{"pack", "-o", "VESPIK.CMP"}, "<stdin>"},
               std::pair{std::vector<std::string>{"pack", "in.txt"}, "in.txt"}}) {
-            auto r = run(tool(dir, args, dir + "/in.txt"));
+            auto r = run(vespik_file_in(dir, args, dir + "/in.txt"));
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err,
-                      std::string(name) + ":" + where[i] + ": error: " + cases[i].err + "\n");
+            EXPECT_EQ(r.err, std::string(name) + ":" + c.where + ": error: " + c.err + "\n");
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));
@@ -119,7 +122,7 @@ TEST(FileTool, RefusedTextWritesNothingAndLeavesOutAlone) {
     }
 }
 
-TEST(FileTool, ReadAndWriteErrorsNameTheFileAndTheReason) {
+TEST(VespikFile, ReadAndWriteErrorsNameTheFileAndTheReason) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     write_file(dir + "/VESPIK.CMP", three_packed);
@@ -145,7 +148,7 @@ TEST(FileTool, ReadAndWriteErrorsNameTheFileAndTheReason) {
          "check)\n"},
     };
     for (const auto &c : cases) {
-        auto r = run(tool(dir, c.args));
+        auto r = run(vespik_file_in(dir, c.args));
         EXPECT_EQ(r.status, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
@@ -154,7 +157,7 @@ TEST(FileTool, ReadAndWriteErrorsNameTheFileAndTheReason) {
     }
     for (const auto &args : std::vector<std::vector<std::string>>{
              {"pack", "in.txt"}, {"unpack", "VESPIK.CMP"}, {"check", "VESPIK.CMP"}}) {
-        auto c = tool(dir, args);
+        auto c = vespik_file_in(dir, args);
         c.output_path = "/dev/full";
         auto r = run(c);
         EXPECT_EQ(r.status, 1) << args[0];
@@ -162,33 +165,33 @@ TEST(FileTool, ReadAndWriteErrorsNameTheFileAndTheReason) {
     }
 }
 
-TEST(FileTool, OutReplacesAnOldFileAndKeepsItsPermissions) {
+TEST(VespikFile, OutReplacesAnOldFileAndKeepsItsPermissions) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     write_file(dir + "/VESPIK.CMP", "2\nold\nfile\n");
     chmod((dir + "/VESPIK.CMP").c_str(), 0640);
-    auto r = run(tool(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+    auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
     struct stat st {};
     ASSERT_EQ(stat((dir + "/VESPIK.CMP").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    r = run(tool(dir, {"unpack", "VESPIK.CMP", "-o", "in.txt"}));
+    r = run(vespik_file_in(dir, {"unpack", "VESPIK.CMP", "-o", "in.txt"}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir + "/in.txt"), three);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));
 }
 
-TEST(FileTool, CheckReportsOnStandardOutputWithItsStatus) {
+TEST(VespikFile, CheckReportsOnStandardOutputWithItsStatus) {
     std::string dir = make_temp_dir();
     write_file(dir + "/good.CMP", three_packed);
     write_file(dir + "/bad.CMP", "4\na\xf0\nb\n");
-    auto good = run(tool(dir, {"check", "good.CMP"}));
+    auto good = run(vespik_file_in(dir, {"check", "good.CMP"}));
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.out,
               "good.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; 0 problems, 0 notes\n");
     EXPECT_EQ(good.err, "");
-    auto bad = run(tool(dir, {"check"}, dir + "/bad.CMP"));
+    auto bad = run(vespik_file_in(dir, {"check"}, dir + "/bad.CMP"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out,
               "<stdin>:2:2: problem: byte 0xF0 is no word code (those are 0x80 to 0xD7): vespik "
@@ -200,7 +203,7 @@ TEST(FileTool, CheckReportsOnStandardOutputWithItsStatus) {
     EXPECT_EQ(bad.err, "");
 }
 
-TEST(FileTool, AnInterruptLeavesNoTemporaryBehind) {
+TEST(VespikFile, AnInterruptLeavesNoTemporaryBehind) {
     std::string dir = make_temp_dir();
     std::string fifo = dir + "/input";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -229,57 +232,124 @@ TEST(FileTool, AnInterruptLeavesNoTemporaryBehind) {
     EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
 }
 
-std::vector<std::string> sample_lines() {
-    std::vector<std::string> lines;
-    std::string text = read_file(SAMPLE_TEXT);
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-TEST(FileTool, TheSamplePacksAndVespikPrintsItsSayingsForThePinnedSecond) {
-    auto lines = sample_lines();
-    ASSERT_EQ(lines.size(), 102u); // the choices below were worked out for 102 sayings
+TEST(VespikFile, TheSamplePacksToTheBuiltSampleAndBack) {
     std::string dir = make_temp_dir();
-    auto r = run(tool(dir, {"pack", SAMPLE_TEXT, "-o", "VESPIK.CMP"}));
+    auto r = run(vespik_file_in(dir, {"pack", SAMPLE_TEXT, "-o", "VESPIK.CMP"}));
     ASSERT_EQ(r.status, 0) << r.err;
     std::string packed = read_file(dir + "/VESPIK.CMP");
     EXPECT_EQ(packed, read_file(BUILT_SAMPLE));
     EXPECT_EQ(packed.rfind("102\n", 0), 0u);
     EXPECT_LT(packed.size(), read_file(SAMPLE_TEXT).size() * 3 / 4);
 
-    r = run(tool(dir, {"unpack", "VESPIK.CMP"}));
+    r = run(vespik_file_in(dir, {"unpack", "VESPIK.CMP"}));
     EXPECT_EQ(r.out, read_file(SAMPLE_TEXT));
-    r = run(tool(dir, {"check", "VESPIK.CMP"}));
+    r = run(vespik_file_in(dir, {"check", "VESPIK.CMP"}));
     EXPECT_EQ(r.status, 0) << r.out;
+}
 
-    // Saying numbers from a separate model of the generator and the draw.
-    struct pinned {
-        long long second;
-        std::string requested;
-        std::vector<int> chosen;
+// Text of about 900 KB, packed to far more than the limits below.
+std::string big_text() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "Saying " + std::to_string(i) + " says that the theory of evolution is good.\n";
+    return text;
+}
+
+TEST(VespikFile, FailingHalfWayLeavesOutAsItWas) {
+    const std::string text = big_text();
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.txt", text);
+    auto packed = run(vespik_file_in(dir, {"pack", "in.txt"}));
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const std::size_t body = packed.out.size() - packed.out.find('\n') - 1;
+    ASSERT_GT(body, 200000u);
+
+    struct fault_case {
+        const char *what = "";
+        std::vector<std::string> args{};
+        std::string out{};                  // the file that must survive
+        std::optional<rlim_t> size_limit{}; // writes past it fail with EFBIG
+        bool ignore_sigxfsz = false;
+        std::string fail_name{}; // reads of this file fail part way
+        std::string reason{};
     };
-    const pinned cases[] = {
-        {1700000000, "3", {12, 55, 98}},
-        {1700000000, "1", {55}},
-        {0, "5", {0, 28, 40, 68, 70}},
-        {1234567890, "2", {6, 90}},
+    const std::vector<std::string> pack = {"pack", "in.txt", "-o", "OUT.CMP"};
+    const std::vector<std::string> unpack = {"unpack", "big.CMP", "-o", "out.txt"};
+    const fault_case cases[] = {
+        {.what = "pack, a write of the temporary body fails",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = 65536,
+         .ignore_sigxfsz = true,
+         .reason = "File too large"},
+        // The body fits, the head in front of it does not.
+        {.what = "pack, the last write of OUT fails",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = static_cast<rlim_t>(body + 1),
+         .ignore_sigxfsz = true,
+         .reason = "File too large"},
+        {.what = "pack, with the size signal at its default",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = static_cast<rlim_t>(body + 1),
+         .reason = "File too large"},
+        {.what = "unpack, a write fails",
+         .args = unpack,
+         .out = "out.txt",
+         .size_limit = 65536,
+         .ignore_sigxfsz = true,
+         .reason = "File too large"},
+        {.what = "unpack, with the size signal at its default",
+         .args = unpack,
+         .out = "out.txt",
+         .size_limit = 65536,
+         .reason = "File too large"},
+        {.what = "unpack, a read fails",
+         .args = unpack,
+         .out = "out.txt",
+         .fail_name = "big.CMP",
+         .reason = "Input/output error"},
+        {.what = "pack, a read fails",
+         .args = pack,
+         .out = "OUT.CMP",
+         .fail_name = "in.txt",
+         .reason = "Input/output error"},
     };
-    for (const auto &c : cases) {
-        std::string expected;
-        for (int k : c.chosen)
-            expected += lines[static_cast<std::size_t>(k)] + "\n\n";
-        auto shown = run(command{VESPIK_PROGRAM, {c.requested}, dir, c.second, "", "", false});
-        EXPECT_EQ(shown.status, 0);
-        EXPECT_EQ(shown.out, expected) << c.second;
+    for (const auto &f : cases) {
+        std::string work = make_temp_dir();
+        write_file(work + "/in.txt", text);
+        write_file(work + "/big.CMP", packed.out);
+        for (const char *out : {"/OUT.CMP", "/out.txt"}) {
+            write_file(work + out, "2\nold\nfile\n");
+            make_old(work + out);
+        }
+        const auto before = names_in(work);
+        const file_state kept = state_of(work + "/" + f.out);
+        auto c = vespik_file_in(work, f.args);
+        c.timeout_seconds = 60;
+        if (f.size_limit)
+            c.limits.emplace_back(RLIMIT_FSIZE, *f.size_limit);
+        if (f.ignore_sigxfsz)
+            c.ignored_signals.push_back(SIGXFSZ);
+        if (!f.fail_name.empty()) {
+            c.preload = FAILING_READ_LIBRARY;
+            c.env.push_back("FAIL_NAME=" + f.fail_name);
+            c.env.push_back("FAIL_AFTER=100000");
+        }
+        auto r = run(c);
+        EXPECT_FALSE(r.timed_out) << f.what;
+        EXPECT_EQ(r.signal, 0) << f.what;
+        EXPECT_EQ(r.status, 1) << f.what;
+        expect_one_line(r.err, "vespik-file: ");
+        const std::string ending = ": " + f.reason + "\n";
+        EXPECT_TRUE(r.err.size() > ending.size() &&
+                    r.err.compare(r.err.size() - ending.size(), ending.size(), ending) == 0)
+            << f.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << f.what;
+        EXPECT_TRUE(state_of(work + "/" + f.out) == kept) << f.what;
+        EXPECT_EQ(names_in(work), before) << f.what;
     }
-    // All but one: the one left out at this second is number 65.
-    std::string all_but;
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        if (k != 65)
-            all_but += lines[k] + "\n\n";
-    EXPECT_EQ(run(command{VESPIK_PROGRAM, {"101"}, dir, 86400, "", "", false}).out, all_but);
 }
 
 } // namespace
