@@ -19,7 +19,7 @@ namespace {
 const std::string three = "The theory\nof evolution\nis it\n";
 const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 
-TEST(VespikFile, UsageErrorsAreStatusTwoWithAHint) {
+TEST(Usage, ErrorsAreStatusTwoWithAHint) {
     struct usage_case {
         std::vector<std::string> args;
         std::string err;
@@ -45,7 +45,7 @@ TEST(VespikFile, UsageErrorsAreStatusTwoWithAHint) {
     EXPECT_TRUE(names_in(dir).empty());
 }
 
-TEST(VespikFile, HelpAndVersionGoToStandardOutput) {
+TEST(Usage, HelpAndVersionGoToStandardOutput) {
     std::string dir = make_temp_dir();
     for (const auto &args : std::vector<std::vector<std::string>>{
              {"--help"}, {"pack", "--help"}, {"check", "x", "--help"}}) {
@@ -59,7 +59,7 @@ TEST(VespikFile, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.out, "vespik-file " VESPIK_VERSION "\n");
 }
 
-TEST(VespikFile, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
+TEST(Pack, ReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     const std::vector<std::vector<std::string>> to_stdout = {
@@ -86,7 +86,7 @@ TEST(VespikFile, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
               (std::vector<std::string>{"a.CMP", "b.CMP", "c.CMP", "d.CMP", "in.txt"}));
 }
 
-TEST(VespikFile, RefusedTextWritesNothingAndLeavesOutAlone) {
+TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
     struct refusal {
         std::string text, where, err;
     };
@@ -122,7 +122,49 @@ TEST(VespikFile, RefusedTextWritesNothingAndLeavesOutAlone) {
     }
 }
 
-TEST(VespikFile, ReadAndWriteErrorsNameTheFileAndTheReason) {
+TEST(Check, ReportsOnStandardOutputWithItsStatus) {
+    struct check_case {
+        std::string file;
+        bool from_stdin = false;
+        int status = 0;
+        std::string out;
+    };
+    const check_case cases[] = {
+        {.file = three_packed,
+         .out = "x.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; 0 problems, 0 notes\n"},
+        {.file = "4\na\xf0\nb\n",
+         .from_stdin = true,
+         .status = 1,
+         .out = "<stdin>:2:2: problem: byte 0xF0 is no word code (those are 0x80 to 0xD7): "
+                "vespik prints it as it is\n"
+                "<stdin>:1:1: problem: the count 4 is more than the 2 lines of sayings: a chosen "
+                "number from 2 to 3 has no line and prints nothing, so fewer sayings appear than "
+                "asked for\n"
+                "<stdin>: 2 sayings, 7 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n"},
+        // The summary in the singular.
+        {.file = "5",
+         .status = 1,
+         .out = "x.CMP:1:1: problem: the count 5 is more than the 0 lines of sayings: a chosen "
+                "number from 0 to 4 has no line and prints nothing, so fewer sayings appear than "
+                "asked for\n"
+                "x.CMP: 0 sayings, 1 byte, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
+        {.file = "1\n\x88\n",
+         .out = "x.CMP:1:1: note: the count is 1: vespik never prints the last saying left, so it "
+                "prints nothing\n"
+                "x.CMP: 1 saying, 4 bytes, 1 byte saved by word codes; 0 problems, 1 note\n"},
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/x.CMP", c.file);
+        auto r = c.from_stdin ? run(vespik_file_in(dir, {"check"}, dir + "/x.CMP"))
+                              : run(vespik_file_in(dir, {"check", "x.CMP"}));
+        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "") << c.file;
+    }
+}
+
+TEST(Failures, ReadAndWriteErrorsNameTheFileAndTheReason) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     write_file(dir + "/VESPIK.CMP", three_packed);
@@ -165,7 +207,7 @@ TEST(VespikFile, ReadAndWriteErrorsNameTheFileAndTheReason) {
     }
 }
 
-TEST(VespikFile, OutReplacesAnOldFileAndKeepsItsPermissions) {
+TEST(Out, ReplacesAnOldFileAndKeepsItsPermissions) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
     write_file(dir + "/VESPIK.CMP", "2\nold\nfile\n");
@@ -182,28 +224,7 @@ TEST(VespikFile, OutReplacesAnOldFileAndKeepsItsPermissions) {
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));
 }
 
-TEST(VespikFile, CheckReportsOnStandardOutputWithItsStatus) {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/good.CMP", three_packed);
-    write_file(dir + "/bad.CMP", "4\na\xf0\nb\n");
-    auto good = run(vespik_file_in(dir, {"check", "good.CMP"}));
-    EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.out,
-              "good.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; 0 problems, 0 notes\n");
-    EXPECT_EQ(good.err, "");
-    auto bad = run(vespik_file_in(dir, {"check"}, dir + "/bad.CMP"));
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out,
-              "<stdin>:2:2: problem: byte 0xF0 is no word code (those are 0x80 to 0xD7): vespik "
-              "prints it as it is\n"
-              "<stdin>:1:1: problem: the count 4 is more than the 2 lines of sayings: a chosen "
-              "number from 2 to 3 has no line and prints nothing, so fewer sayings appear than "
-              "asked for\n"
-              "<stdin>: 2 sayings, 7 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n");
-    EXPECT_EQ(bad.err, "");
-}
-
-TEST(VespikFile, AnInterruptLeavesNoTemporaryBehind) {
+TEST(Out, AnInterruptLeavesNoTemporaryBehind) {
     std::string dir = make_temp_dir();
     std::string fifo = dir + "/input";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -232,21 +253,6 @@ TEST(VespikFile, AnInterruptLeavesNoTemporaryBehind) {
     EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
 }
 
-TEST(VespikFile, TheSamplePacksToTheBuiltSampleAndBack) {
-    std::string dir = make_temp_dir();
-    auto r = run(vespik_file_in(dir, {"pack", SAMPLE_TEXT, "-o", "VESPIK.CMP"}));
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string packed = read_file(dir + "/VESPIK.CMP");
-    EXPECT_EQ(packed, read_file(BUILT_SAMPLE));
-    EXPECT_EQ(packed.rfind("102\n", 0), 0u);
-    EXPECT_LT(packed.size(), read_file(SAMPLE_TEXT).size() * 3 / 4);
-
-    r = run(vespik_file_in(dir, {"unpack", "VESPIK.CMP"}));
-    EXPECT_EQ(r.out, read_file(SAMPLE_TEXT));
-    r = run(vespik_file_in(dir, {"check", "VESPIK.CMP"}));
-    EXPECT_EQ(r.status, 0) << r.out;
-}
-
 // Text of about 900 KB, packed to far more than the limits below.
 std::string big_text() {
     std::string text;
@@ -255,7 +261,7 @@ std::string big_text() {
     return text;
 }
 
-TEST(VespikFile, FailingHalfWayLeavesOutAsItWas) {
+TEST(Out, FailingHalfWayLeavesItAsItWas) {
     const std::string text = big_text();
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", text);
@@ -350,6 +356,21 @@ TEST(VespikFile, FailingHalfWayLeavesOutAsItWas) {
         EXPECT_TRUE(state_of(work + "/" + f.out) == kept) << f.what;
         EXPECT_EQ(names_in(work), before) << f.what;
     }
+}
+
+TEST(Sample, PacksToTheBuiltSampleAndBack) {
+    std::string dir = make_temp_dir();
+    auto r = run(vespik_file_in(dir, {"pack", SAMPLE_TEXT, "-o", "VESPIK.CMP"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string packed = read_file(dir + "/VESPIK.CMP");
+    EXPECT_EQ(packed, read_file(BUILT_SAMPLE));
+    EXPECT_EQ(packed.rfind("102\n", 0), 0u);
+    EXPECT_LT(packed.size(), read_file(SAMPLE_TEXT).size() * 3 / 4);
+
+    r = run(vespik_file_in(dir, {"unpack", "VESPIK.CMP"}));
+    EXPECT_EQ(r.out, read_file(SAMPLE_TEXT));
+    r = run(vespik_file_in(dir, {"check", "VESPIK.CMP"}));
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 } // namespace
