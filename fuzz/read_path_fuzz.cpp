@@ -10,6 +10,7 @@
 #include "reference.h"
 #include "sayings_file.h"
 #include "selection.h"
+#include "streams.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -75,11 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (marks != wanted)
         finding(target, "choose_sayings marked a wrong number of sayings");
 
-    char *printed = nullptr;
-    std::size_t printed_size = 0;
-    std::FILE *out = open_memstream(&printed, &printed_size);
-    int error = print_sayings(fin, order, available, out).read_error;
-    std::fclose(out);
+    memory_output out;
+    int error = print_sayings(fin, order, available, out.stream).read_error;
     std::fclose(fin);
     bool fails = fail <= length;
     if (error != (fails ? EIO : 0))
@@ -89,13 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                             fails ? fail - h.body : std::string_view::npos);
     const std::string &expected = want.complete;
     const std::string &cut = want.cut;
-    std::string got(printed, printed_size);
+    const std::string got = out.text();
     if (got.compare(0, expected.size(), expected) != 0 || (!fails && got.size() != expected.size()))
         finding(target, "the output is not the chosen lines, expanded, in file order");
     if (cut.compare(0, got.size() - expected.size(), got, expected.size()) != 0 ||
         got.size() - expected.size() > cut.size())
         finding(target, "after a read error, more than what was read of the cut line came out");
-    std::free(printed);
     std::free(order);
     return 0;
 }
