@@ -6,6 +6,7 @@
 #include "sayings_file.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,15 @@ std::uint64_t below(std::uint64_t n) {
     return (next() >> 11) % n;
 }
 
-std::FILE *open_for_writing(const char *path) {
+// Writes of 1 MiB lay the file out as a user's copy of it would be; the
+// default small writes, to two files in turn, leave one that even cat reads
+// much more slowly, and that flatters every ratio to cat.
+constexpr std::size_t write_size = 1 << 20;
+
+// The buffer must be given: glibc ignores the size of one it allocates itself.
+std::FILE *open_for_writing(const char *path, char *buffer) {
     std::FILE *f = std::fopen(path, "wb");
-    if (f == nullptr) {
+    if (f == nullptr || std::setvbuf(f, buffer, _IOFBF, write_size) != 0) {
         std::fprintf(stderr, "make_sayings: %s: %s\n", path, std::strerror(errno));
         std::exit(1);
     }
@@ -68,8 +75,10 @@ int main(int argc, char **argv) {
         std::fputs("make_sayings: COUNT must be from 1 to 32767\n", stderr);
         return 2;
     }
-    std::FILE *cmp = open_for_writing(cmp_path);
-    std::FILE *txt = open_for_writing(txt_path);
+    static char cmp_buffer[write_size];
+    static char txt_buffer[write_size];
+    std::FILE *cmp = open_for_writing(cmp_path, cmp_buffer);
+    std::FILE *txt = open_for_writing(txt_path, txt_buffer);
     std::uint64_t written = static_cast<std::uint64_t>(std::fprintf(cmp, "%ld\n", count));
     for (long line = 0; line < count; ++line) {
         // Each line aims at its share of what is left, give or take a half.
@@ -90,7 +99,7 @@ int main(int argc, char **argv) {
             // About two words in five come from the table, as in real sayings.
             if (below(5) < 2) {
                 auto code = static_cast<int>(below(word_count));
-                std::putc(0x80 + code, cmp);
+                std::putc(first_code + code, cmp);
                 std::fputs(w[code], txt);
                 length += 1;
             } else {

@@ -37,7 +37,7 @@ const std::string &body() {
             std::size_t end = (size / most) * static_cast<std::size_t>(line + 1);
             while (t.size() < end) {
                 if (random() % 5 < 2)
-                    t += static_cast<char>(0x80 + random() % word_count);
+                    t += static_cast<char>(first_code + random() % word_count);
                 else
                     t.append("fossil record", 1 + random() % 12);
                 t += ' ';

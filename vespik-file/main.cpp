@@ -43,14 +43,18 @@ const char help[] =
     "Exit status: 0 success, 1 refused input, a problem found or a failed read or\n"
     "write, 2 a usage error.\n";
 
+// Every message of the program's own starts with its name.
+void complain(const std::string &line) {
+    std::fprintf(stderr, "vespik-file: %s\n", line.c_str());
+}
+
 int usage_error(const std::string &what) {
-    std::fprintf(stderr, "vespik-file: %s (try 'vespik-file --help')\n", what.c_str());
+    complain(what + " (try 'vespik-file --help')");
     return 2;
 }
 
 int fail(const failure &why) {
-    std::fprintf(stderr, "vespik-file: %s: %s\n", why.file.c_str(),
-                 why.cause != 0 ? std::strerror(why.cause) : why.reason.c_str());
+    complain(why.file + ": " + (why.cause != 0 ? std::strerror(why.cause) : why.reason));
     return 1;
 }
 

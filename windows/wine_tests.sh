@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# One end-to-end case of the Windows executables, run under Wine:
-#   bash wine_tests.sh CASE [PROGRAM.exe ...]
-# The environment names the Wine to use (WINE, WINESERVER, WINEPREFIX) and a
-# scratch directory (WORK_DIR). The clock of a Windows program cannot be pinned
-# from outside, so every case either has one right answer whatever the second
-# (identical sayings, or nothing to choose) or is checked against the whole
-# set of answers the choice allows.
+# End-to-end cases of the Windows executables, run under Wine:
+#   bash wine_tests.sh --list    the cases, one a line: function, CTest name, kind
+#   bash wine_tests.sh CASE      runs one case
+# The environment names the programs (VESPIK_EXE, VESPIK_FILE_EXE), the
+# toolchain's OBJDUMP, the sample text (SAMPLE_TEXT), optionally a vespik-file
+# built for this machine (HOST_FILE_TOOL), the Wine to use (WINE, WINESERVER,
+# WINEPREFIX) and a scratch directory (WORK_DIR). The clock of a Windows
+# program cannot be pinned from outside, so every case either has one right
+# answer whatever the second (identical sayings, or nothing to choose) or is
+# checked against the whole set of answers the choice allows.
 set -uo pipefail
 
-case_name=$1
-shift
+# The one list of cases; windows/CMakeLists.txt registers a test for each.
+# Kinds: "objdump" needs the toolchain's objdump and no Wine; "setup" and
+# "cleanup" make and stop the prefix that every "wine" case runs in.
+cases=(
+    "imports               windows_imports_only_system_dlls   objdump"
+    "prefix_start          wine_prefix_start                  setup"
+    "prefix_stop           wine_prefix_stop                   cleanup"
+    "missing_file          wine_vespik_missing_file           wine"
+    "exact_bytes           wine_vespik_exact_bytes            wine"
+    "argument_forms        wine_vespik_argument_forms         wine"
+    "choice_among_sayings  wine_vespik_choice_among_sayings   wine"
+    "file_round_trip       wine_vespik_file_round_trip        wine"
+    "file_interrupt        wine_vespik_file_interrupt         wine"
+    "write_error           wine_write_error                   wine"
+    "sample_collection     wine_vespik_file_sample_collection wine"
+)
+
 failures=0
 
 fail() {
@@ -24,57 +42,73 @@ new_dir() {
     echo "$dir"
 }
 
-# run DIR PROGRAM ARGS...: runs PROGRAM under Wine in DIR with no input; its
-# output lands in $out and $err, its exit status in $status.
+# run [-i IN] [-o OUT] [-b] DIR PROGRAM ARGS...: runs PROGRAM under Wine in DIR
+# (paths relative to DIR), standard input from IN (/dev/null), standard output
+# to OUT ($out), standard error to $err; its exit status lands in $status. With
+# -b it runs in the background and $pid is the Wine process itself, so that a
+# signal sent to it reaches the program.
 run() {
+    local in=/dev/null to=$out background=0
+    while :; do
+        case $1 in
+        -i) in=$2 && shift 2 ;;
+        -o) to=$2 && shift 2 ;;
+        -b) background=1 && shift ;;
+        *) break ;;
+        esac
+    done
     local dir=$1
     shift
-    (cd "$dir" && "$WINE" "$@" </dev/null >"$out" 2>"$err")
-    status=$?
+    if [ "$background" = 1 ]; then
+        (cd "$dir" && exec "$WINE" "$@" <"$in" >"$to" 2>"$err") &
+        pid=$!
+    else
+        (cd "$dir" && exec "$WINE" "$@" <"$in" >"$to" 2>"$err")
+        status=$?
+    fi
 }
 
-# run_to FILE DIR PROGRAM ARGS...: as run, with standard output going to FILE.
-run_to() {
-    local file=$1 dir=$2
-    shift 2
-    (cd "$dir" && "$WINE" "$@" </dev/null >"$file" 2>"$err")
-    status=$?
-}
-
-# expect_err WHAT TEXT: standard error is exactly the bytes of TEXT's format.
-expect_err() {
+# put FILE FORMAT: FILE holds the bytes that printf makes of FORMAT.
+put() {
     # shellcheck disable=SC2059 # the format is the fixture
-    printf -- "$2" >"$expected"
-    cmp -s "$expected" "$err" || {
-        fail "$1: standard error is not as expected"
-        show "$err"
-    }
+    printf -- "$2" >"$1"
 }
 
-# The bytes that printf makes of a format, in a file for cmp.
-bytes_of() {
-    # shellcheck disable=SC2059 # the format is the fixture
-    printf -- "$1" >"$expected"
+# The sayings file of a directory, from a printf format.
+sayings_file() {
+    put "$1/VESPIK.CMP" "$2"
 }
 
 show() {
     od -A d -c "$1" | head -20 >&2
 }
 
+# expect_bytes WHAT FILE FORMAT...: FILE holds the bytes of one of the formats.
+expect_bytes() {
+    local what=$1 file=$2 format
+    shift 2
+    for format in "$@"; do
+        put "$expected" "$format"
+        cmp -s "$expected" "$file" && return 0
+    done
+    fail "$what: the bytes are none of the $# expected"
+    echo "got:" >&2
+    show "$file"
+    echo "expected (the first of them):" >&2
+    put "$expected" "$1"
+    show "$expected"
+}
+
 # expect_out WHAT FORMAT...: standard output is the bytes of one of the formats.
 expect_out() {
-    local what=$1 format
+    local what=$1
     shift
-    for format in "$@"; do
-        bytes_of "$format"
-        cmp -s "$expected" "$out" && return 0
-    done
-    fail "$what: standard output is none of the $# expected"
-    echo "got:" >&2
-    show "$out"
-    echo "expected (the first of them):" >&2
-    bytes_of "$1"
-    show "$expected"
+    expect_bytes "$what" "$out" "$@"
+}
+
+# expect_err WHAT FORMAT: standard error is exactly the bytes of FORMAT.
+expect_err() {
+    expect_bytes "$1" "$err" "$2"
 }
 
 expect_status() {
@@ -83,12 +117,6 @@ expect_status() {
 
 expect_no_err() {
     [ -s "$err" ] && fail "$1: standard error is not empty: $(head -c 300 "$err")"
-}
-
-# The sayings file of a directory, from a printf format.
-sayings_file() {
-    # shellcheck disable=SC2059 # the format is the fixture
-    printf -- "$2" >"$1/VESPIK.CMP"
 }
 
 # repeat N FORMAT: FORMAT N times over.
@@ -124,13 +152,11 @@ prefix_stop() {
     return 0
 }
 
-# imports OBJDUMP PROGRAM...: each program needs no DLL beyond Windows' own.
+# Each program needs no DLL beyond Windows' own: the toolchain links the rest in.
 imports() {
-    local objdump=$1 exe dll
-    shift
-    for exe in "$@"; do
-        local dlls
-        dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    local exe dll dlls
+    for exe in "$vespik" "$tool"; do
+        dlls=$("$OBJDUMP" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
         [ -n "$dlls" ] || fail "$exe: no imports found"
         for dll in $dlls; do
             case ${dll,,} in
@@ -144,7 +170,7 @@ imports() {
 # Nothing to open, also when VESPIK.CMP is a directory (Windows cannot open one
 # as a file): the message with the platform's line end, and status 10.
 missing_file() {
-    local vespik=$1 empty dir_named dir args what
+    local empty dir_named dir args what
     empty=$(new_dir)
     dir_named=$(new_dir)
     mkdir "$dir_named/VESPIK.CMP"
@@ -165,7 +191,7 @@ missing_file() {
 # of file only to a text-mode reader) and bytes above the word table all stay;
 # standard output turns every LF into CR LF and nothing else.
 exact_bytes() {
-    local vespik=$1 dir line printed big
+    local dir line printed big
     line='\x93 \x82 is\r in\x1a\x1a \xd8\xff\x86\r\n'
     printed='The theory is\r in\x1a\x1a \xd8\xffEvolution\r\r\n\r\n'
     dir=$(new_dir)
@@ -193,7 +219,7 @@ exact_bytes() {
 # How many sayings an argument asks for, read 16 bits wide whatever the width
 # of long: ten alike sayings show the number printed.
 argument_forms() {
-    local vespik=$1 dir entry arg count
+    local dir entry arg count
     dir=$(new_dir)
     sayings_file "$dir" "10\n$(repeat 10 'same\n')"
     # argument=sayings printed; "none" runs without an argument.
@@ -219,7 +245,7 @@ argument_forms() {
 # Distinct sayings: the output is one of the choices the draw allows, in file
 # order, each saying once.
 choice_among_sayings() {
-    local vespik=$1 dir
+    local dir
     local a='alpha\r\n\r\n' b='The beta\r\n\r\n' c='gamma\r\n\r\n'
     dir=$(new_dir)
     sayings_file "$dir" '3\nalpha\n\x93 beta\ngamma\n'
@@ -240,15 +266,14 @@ choice_among_sayings() {
 # is there, and a refusal leaves it as it was. Every line here has exactly one
 # shortest packing: table words stand whole, spaces and the rest are literal.
 file_round_trip() {
-    local tool=$1 vespik=$2 dir variant
+    local dir variant
     local packed='3\n\x93 \x82 \x85 \x80\n\x88 \x81 \x1a \xaa.\n1\r2 (\xa8)\n'
     local lines='The theory of evolution\r\nis the \x1a science.\r\n1\r2 (God)\r\n'
     local texts=('The theory of evolution\nis the \x1a science.\n1\r2 (God)\n'
         "$lines" 'The theory of evolution\r\nis the \x1a science.\n1\r2 (God)')
     dir=$(new_dir)
     for variant in 0 1 2; do
-        # shellcheck disable=SC2059 # the format is the fixture
-        printf -- "${texts[$variant]}" >"$dir/text"
+        put "$dir/text" "${texts[$variant]}"
         run "$dir" "$tool" pack text
         expect_out "pack text $variant to standard output" "$packed"
         expect_no_err "pack text $variant"
@@ -256,11 +281,9 @@ file_round_trip() {
         echo "an older file" >"$dir/OUT.CMP"
         run "$dir" "$tool" pack -o OUT.CMP text
         expect_status "pack text $variant -o OUT.CMP" 0
-        cp "$dir/OUT.CMP" "$out"
-        expect_out "pack text $variant -o OUT.CMP, replacing a file" "$packed"
+        expect_bytes "pack text $variant -o OUT.CMP, replacing a file" "$dir/OUT.CMP" "$packed"
     done
-    (cd "$dir" && "$WINE" "$tool" pack <text >"$out" 2>"$err")
-    status=$?
+    run -i text "$dir" "$tool" pack
     expect_out "pack from standard input" "$packed"
     expect_status "pack from standard input" 0
 
@@ -268,20 +291,17 @@ file_round_trip() {
     run "$dir" "$tool" unpack VESPIK.CMP
     expect_out "unpack to standard output" "$lines"
     expect_status "unpack to standard output" 0
-    (cd "$dir" && "$WINE" "$tool" unpack <VESPIK.CMP >"$out" 2>"$err")
-    status=$?
+    run -i VESPIK.CMP "$dir" "$tool" unpack
     expect_out "unpack from standard input" "$lines"
     expect_status "unpack from standard input" 0
     echo "an older file" >"$dir/back.txt"
     run "$dir" "$tool" unpack VESPIK.CMP -o back.txt
     expect_status "unpack -o back.txt" 0
-    cp "$dir/back.txt" "$out"
-    expect_out "unpack -o back.txt, replacing a file" "$lines"
+    expect_bytes "unpack -o back.txt, replacing a file" "$dir/back.txt" "$lines"
 
     run "$dir" "$tool" pack back.txt -o again.cmp
     expect_status "pack of what unpack wrote" 0
-    cp "$dir/again.cmp" "$out"
-    expect_out "pack of what unpack wrote" "$packed"
+    expect_bytes "pack of what unpack wrote" "$dir/again.cmp" "$packed"
 
     run "$dir" "$vespik" 2
     local a='The theory of evolution\r\n\r\n' b='is the \x1a science.\r\n\r\n' c='1\r2 (God)\r\n\r\n'
@@ -312,11 +332,11 @@ file_round_trip() {
     done
 }
 
-# sample_collection TOOL TEXT [HOST_TOOL]: the whole sample packs to the same
-# bytes from LF and CR LF text (and, given the build of another platform, to
-# what that build makes), and unpacks to the text with CR LF.
+# The whole sample packs to the same bytes from LF and CR LF text (and, given
+# HOST_FILE_TOOL, the build of another platform, to what that build makes),
+# and unpacks to the text with CR LF.
 sample_collection() {
-    local tool=$1 text=$2 host=${3:-} dir
+    local text=$SAMPLE_TEXT host=${HOST_FILE_TOOL:-} dir
     dir=$(new_dir)
     cp "$text" "$dir/lf.txt"
     sed 's/$/\r/' "$text" >"$dir/crlf.txt"
@@ -339,13 +359,12 @@ sample_collection() {
 # is still open (Windows refuses to delete an open file unless it allows it),
 # and leaves OUT as it was.
 file_interrupt() {
-    local tool=$1 dir pid i file
+    local dir i file
     dir=$(new_dir)
     echo "the old text" >"$dir/OUT.txt"
     cp "$dir/OUT.txt" "$dir/keep"
     mkfifo "$dir/fifo"
-    (cd "$dir" && exec "$WINE" "$tool" unpack -o OUT.txt <fifo >"$out" 2>"$err") &
-    pid=$!
+    run -b -i fifo "$dir" "$tool" unpack -o OUT.txt
     exec 7>"$dir/fifo"
     printf '2\nabc\n' >&7
     # It waits for more input with the new file open; then comes the interrupt.
@@ -374,24 +393,39 @@ file_interrupt() {
 # A full disk behind standard output: one line with the cause on standard
 # error, status 1, for a short output and for one that spans many buffers.
 write_error() {
-    local vespik=$1 tool=$2 dir
+    local dir
     dir=$(new_dir)
     sayings_file "$dir" "3\n$(repeat 3 'The theory\n')"
-    run_to /dev/full "$dir" "$vespik" 2
+    run -o /dev/full "$dir" "$vespik" 2
     expect_err "vespik, short" 'vespik: standard output: No space left on device\r\n'
     expect_status "vespik, short" 1
     sayings_file "$dir" "3000\n$(repeat 3000 '\x80 and \x93 \x82 of it all, a line of some length\n')"
-    run_to /dev/full "$dir" "$vespik" 2999
+    run -o /dev/full "$dir" "$vespik" 2999
     expect_err "vespik, long" 'vespik: standard output: No space left on device\r\n'
     expect_status "vespik, long" 1
     printf 'The theory\nof evolution\n' >"$dir/text"
-    run_to /dev/full "$dir" "$tool" pack text
+    run -o /dev/full "$dir" "$tool" pack text
     expect_err "pack" 'vespik-file: standard output: No space left on device\r\n'
     expect_status "pack" 1
-    run_to /dev/full "$dir" "$tool" unpack VESPIK.CMP
+    run -o /dev/full "$dir" "$tool" unpack VESPIK.CMP
     expect_err "unpack" 'vespik-file: standard output: No space left on device\r\n'
     expect_status "unpack" 1
 }
+
+case_name=${1:-}
+if [ "$case_name" = --list ]; then
+    printf '%s\n' "${cases[@]}" | tr -s ' '
+    exit 0
+fi
+kind=
+for entry in "${cases[@]}"; do
+    read -r name _ this_kind <<<"$entry"
+    [ "$name" = "$case_name" ] && kind=$this_kind
+done
+if [ -z "$kind" ]; then
+    echo "usage: wine_tests.sh --list | CASE; unknown case: '$case_name'" >&2
+    exit 2
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-case.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -399,16 +433,17 @@ out=$scratch/out
 err=$scratch/err
 expected=$scratch/expected
 status=0
-
-case $case_name in
-imports | prefix_start | prefix_stop | missing_file | exact_bytes | argument_forms | choice_among_sayings | file_round_trip | sample_collection | file_interrupt | write_error)
-    "$case_name" "$@"
-    ;;
-*)
-    echo "unknown case: $case_name" >&2
-    exit 2
+pid=
+vespik=
+tool=
+case $kind in
+wine | objdump)
+    vespik=${VESPIK_EXE:?the environment must name the programs}
+    tool=${VESPIK_FILE_EXE:?the environment must name the programs}
     ;;
 esac
+
+"$case_name"
 if [ "$failures" -ne 0 ]; then
     echo "$case_name: $failures failed" >&2
     exit 1
