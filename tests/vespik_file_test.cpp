@@ -21,8 +21,8 @@ const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 
 TEST(Usage, ErrorsAreStatusTwoWithAHint) {
     struct usage_case {
-        std::vector<std::string> args;
-        std::string err;
+        std::vector<std::string> args{};
+        std::string err{};
     };
     const std::string hint = " (try 'vespik-file --help')\n";
     const usage_case cases[] = {
@@ -88,7 +88,9 @@ TEST(Pack, ReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
 
 TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
     struct refusal {
-        std::string text, where, err;
+        std::string text{};
+        std::string where{}; // LINE:COLUMN
+        std::string err{};
     };
     const refusal cases[] = {
         {.text = " lead\nb\n",
@@ -124,10 +126,10 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
 
 TEST(Check, ReportsOnStandardOutputWithItsStatus) {
     struct check_case {
-        std::string file;
+        std::string file{};
         bool from_stdin = false;
         int status = 0;
-        std::string out;
+        std::string out{};
     };
     const check_case cases[] = {
         {.file = three_packed,
@@ -170,8 +172,8 @@ TEST(Failures, ReadAndWriteErrorsNameTheFileAndTheReason) {
     write_file(dir + "/VESPIK.CMP", three_packed);
     mkdir((dir + "/folder").c_str(), 0755);
     struct error_case {
-        std::vector<std::string> args;
-        std::string err;
+        std::vector<std::string> args{};
+        std::string err{};
     };
     const error_case cases[] = {
         {{"pack", "missing.txt", "-o", "VESPIK.CMP"},

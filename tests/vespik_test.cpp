@@ -87,8 +87,8 @@ void expect_printed(const command_result &r, const std::string &out, const std::
 
 TEST(Choice, ArgumentFormsAtThePinnedSecond) {
     struct argument_case {
-        std::vector<std::string> args;
-        std::string out;
+        std::vector<std::string> args{};
+        std::string out{};
     };
     const argument_case cases[] = {
         {.args = {}, .out = printed({3})},
@@ -120,9 +120,9 @@ TEST(Choice, ArgumentFormsAtThePinnedSecond) {
 
 TEST(Choice, FollowsTheClockInTwoSecondSteps) {
     struct clock_case {
-        long long second;
-        std::string requested;
-        std::string out;
+        long long second = 0;
+        std::string requested{};
+        std::string out{};
     };
     const clock_case cases[] = {
         {.second = 0, .requested = "9", .out = printed({0, 1, 2, 4, 5, 6, 7, 8, 9})},
@@ -160,9 +160,9 @@ TEST(Choice, TheSampleCollectionAtPinnedSeconds) {
     std::string dir = dir_with(read_file(BUILT_SAMPLE));
     // Saying numbers from a separate model of the generator and the draw.
     struct pinned {
-        long long second;
-        std::string requested;
-        std::vector<int> chosen;
+        long long second = 0;
+        std::string requested{};
+        std::vector<int> chosen{};
     };
     const pinned cases[] = {
         {.second = 1700000000, .requested = "3", .chosen = {12, 55, 98}},
@@ -189,10 +189,10 @@ TEST(Choice, TheSampleCollectionAtPinnedSeconds) {
 
 TEST(SayingsFile, WhatIsPrintedOfIt) {
     struct file_case {
-        const char *what;
-        std::string file;
-        std::vector<std::string> args;
-        std::string out;
+        const char *what = "";
+        std::string file{};
+        std::vector<std::string> args{};
+        std::string out{};
     };
     const std::string lines_of_ten = ten_sayings("");
     std::vector<std::string> nul_lines; // NULs in chosen and unchosen lines
@@ -339,9 +339,9 @@ TEST(Reading, AnErrorNamesTheFileAndTheReason) {
 
 TEST(Reading, AnErrorPartWayKeepsEverySayingWhollyBeforeIt) {
     struct read_error_case {
-        const char *where;
-        std::size_t fail_after;
-        int complete; // chosen sayings (0, 3, 8) that end before the failing byte
+        const char *where = "";
+        std::size_t fail_after = 0;
+        int complete = 0; // chosen sayings (0, 3, 8) that end before the failing byte
     };
     const std::size_t size = ten_sayings().size();
     const read_error_case cases[] = {
@@ -411,11 +411,11 @@ TEST(Reading, AFifoIsReadUntilItsWriterCloses) {
 
 TEST(Output, AFailedWriteIsReportedOnceAndFails) {
     struct output_case {
-        const char *what;
-        bool many; // the 3000 sayings, or the ten
-        std::vector<std::string> args;
-        bool full_disk; // or standard output closed
-        std::string err_start;
+        const char *what = "";
+        bool many = false; // the 3000 sayings, or the ten
+        std::vector<std::string> args{};
+        bool full_disk = false; // or standard output closed
+        std::string err_start{};
     };
     const std::string full = "vespik: standard output: No space left on device";
     const output_case cases[] = {
