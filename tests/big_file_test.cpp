@@ -13,22 +13,34 @@ namespace {
 
 constexpr long max_rss_kib = 2048;
 
-command vespik_in(const std::string &dir, std::vector<std::string> args, long long second) {
-    command c;
-    c.program = VESPIK_PROGRAM;
-    c.args = std::move(args);
-    c.dir = dir;
-    c.clock = second;
+// A sanitizer's own memory would swamp the figure, however the build was
+// asked to instrument (the project's option or flags given by hand); what the
+// compiler cannot tell, the build does (tests/CMakeLists.txt).
+#if defined(VESPIK_INSTRUMENTED)
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESPIK_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) ||                         \
+    __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VESPIK_INSTRUMENTED 1
+#endif
+#endif
+
+command measured(const std::string &dir, std::vector<std::string> args, long long second) {
+    command c = vespik_in(dir, std::move(args), second);
     c.measure_memory = !programs_emulated();
     c.timeout_seconds = 600;
     return c;
 }
 
+// Under a sanitizer the test goes on for the bytes and the status, but is
+// marked skipped for the memory it cannot measure.
 void expect_small(const command_result &r) {
     if (programs_emulated())
         GTEST_SKIP() << "peak memory left unchecked: under an emulator it is the emulator's";
-#ifdef MEMORY_UNMEASURED
-    (void)r; // a sanitizer's own memory would swamp the figure
+#ifdef VESPIK_INSTRUMENTED
+    (void)r;
+    GTEST_SKIP() << "built with a sanitizer, whose own memory hides the program's";
 #else
     EXPECT_GT(r.peak_rss_kib, 0);
     EXPECT_LE(r.peak_rss_kib, max_rss_kib);
@@ -58,7 +70,7 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     ASSERT_FALSE(HasFailure());
 
     // At second 4 the draws choose lines 0 and 2: the whole hole is read past.
-    auto r = run(vespik_in(dir, {"2"}, 4));
+    auto r = run(measured(dir, {"2"}, 4));
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "first\n\nlast\n\n");
     EXPECT_EQ(r.err, "");
@@ -66,7 +78,7 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     expect_small(r);
 
     // At second 2 they choose lines 1 and 2: the hole goes out whole.
-    auto c = vespik_in(dir, {"2"}, 2);
+    auto c = measured(dir, {"2"}, 2);
     c.output_pipe = true;
     c.out_limit = 4096;
     r = run(c);
@@ -87,7 +99,7 @@ TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
     ASSERT_FALSE(HasFailure());
 
     // At second 4 the draws choose lines 0 and 2.
-    auto r = run(vespik_in(dir, {"2"}, 4));
+    auto r = run(measured(dir, {"2"}, 4));
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "Evolution is a theory.\n\nlast\n\n");
     EXPECT_EQ(r.err, "");
@@ -132,7 +144,7 @@ TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
         std::snprintf(line, sizeof line, "s%05d\n\n", i);
         expected += line;
     }
-    auto r = run(vespik_in(dir, {"32767"}, 1700000000));
+    auto r = run(measured(dir, {"32767"}, pinned_second));
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.out == expected) << "got " << r.out.size() << " bytes, not " << expected.size();
     EXPECT_EQ(r.err, "");

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -271,4 +272,39 @@ std::vector<std::string> names_in(const std::string &dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+command vespik_in(const std::string &dir, std::vector<std::string> args,
+                  std::optional<long long> clock) {
+    return {.program = VESPIK_PROGRAM, .args = std::move(args), .dir = dir, .clock = clock};
+}
+
+command vespik_file_in(const std::string &dir, std::vector<std::string> args,
+                       std::string input_path) {
+    return {.program = VESPIK_FILE_PROGRAM,
+            .args = std::move(args),
+            .dir = dir,
+            .input_path = std::move(input_path)};
+}
+
+std::string dir_with(const std::string &sayings_file_bytes) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/VESPIK.CMP", sayings_file_bytes);
+    return dir;
+}
+
+file_state state_of(const std::string &path) {
+    struct stat s {};
+    EXPECT_EQ(stat(path.c_str(), &s), 0) << path;
+    return {read_file(path), s.st_mtim};
+}
+
+void make_old(const std::string &path) {
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0) << path;
+}
+
+void expect_one_line(const std::string &err, const std::string &start) {
+    EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
