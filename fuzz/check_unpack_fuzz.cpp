@@ -1,7 +1,8 @@
 // Arbitrary bytes as a sayings file through check and unpack: a clear result
 // every time, and unpack writes the body exactly as vespik would print it.
-#include "fuzz_streams.h"
-#include "sayings_file.h"
+#include "finding.h"
+#include "reference.h"
+#include "streams.h"
 #include "vespik_file.h"
 
 #include <cstdint>
@@ -10,30 +11,6 @@
 namespace {
 
 const char target[] = "check and unpack";
-
-// The body as "%d\n" leaves it, expanded; has_number tells whether a count was there.
-std::string expanded_body(const std::string &file, bool &has_number) {
-    std::size_t p = 0;
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
-    while (p < file.size() && is_space(at(p)))
-        ++p;
-    if (p < file.size() && (file[p] == '+' || file[p] == '-'))
-        ++p;
-    has_number = false;
-    for (; p < file.size() && file[p] >= '0' && file[p] <= '9'; ++p)
-        has_number = true;
-    while (has_number && p < file.size() && is_space(at(p)))
-        ++p;
-    std::string out;
-    for (; p < file.size(); ++p) {
-        unsigned char c = at(p);
-        if (c >= 0x80 && c < 0x80 + word_count)
-            out += w[c - 0x80];
-        else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -44,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vespik_file::check_summary summary;
     std::uint64_t problems = 0, findings = 0;
     bool one_line_each = true;
-    std::FILE *in = stream_over(file);
+    std::FILE *in = stream_of(file);
     bool read = vespik_file::check(
         in, "fuzz.CMP",
         [&](const vespik_file::finding &f) {
@@ -63,22 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");
 
-    captured unpacked;
-    in = stream_over(file);
+    memory_output unpacked;
+    in = stream_of(file);
     bool unpacked_ok;
     {
         vespik_file::output_file out(unpacked.stream, "fuzz.txt");
         unpacked_ok = vespik_file::unpack(in, "fuzz.CMP", out, &why);
     }
     std::fclose(in);
-    bool has_number = false;
-    std::string expected = expanded_body(file, has_number);
+    reference_head head = reference_scan_head(file);
+    std::string expected = reference_expand(std::string_view(file).substr(head.body));
     if (unpacked_ok) {
-        if (!has_number)
+        if (!head.has_number)
             finding(target, "unpack accepted a file without a count");
         if (unpacked.text() != expected)
             finding(target, "unpack does not write the body as vespik prints it");
-    } else if (has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
+    } else if (head.has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
         finding(target, "a failed unpack does not say why, naming the file");
     }
     return 0;

@@ -2,8 +2,10 @@
 // again (CR LF read as LF, a last line given its LF), check clean and read
 // back with the count vespik sees; what it refuses is refused with one line,
 // and only for a reason that the format really has.
-#include "fuzz_streams.h"
+#include "finding.h"
+#include "reference.h"
 #include "sayings_file.h"
+#include "streams.h"
 #include "vespik_file.h"
 
 #include <cstdint>
@@ -30,8 +32,8 @@ bool storable(const std::string &back) {
             return false;
         lines += c == '\n';
     }
-    return !back.empty() && !is_space(static_cast<unsigned char>(back[0])) && lines >= 2 &&
-           lines <= 32767;
+    return !back.empty() && !reference_is_space(static_cast<unsigned char>(back[0])) &&
+           lines >= 2 && lines <= 32767;
 }
 
 } // namespace
@@ -40,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string text(reinterpret_cast<const char *>(data), size);
     const std::string back = normalized(text);
 
-    std::FILE *in = stream_over(text);
-    captured packed;
+    std::FILE *in = stream_of(text);
+    memory_output packed;
     std::string error;
     vespik_file::failure why;
     bool done;
@@ -75,14 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (char c : back)
         sayings += c == '\n';
 
-    std::FILE *again = stream_over(file);
+    std::FILE *again = stream_of(file);
     head_info info;
     if (read_count(again, &info) != sayings || !info.has_number)
         finding(target, "vespik reads another count from the packed file");
     std::fclose(again);
 
-    captured unpacked;
-    again = stream_over(file);
+    memory_output unpacked;
+    again = stream_of(file);
     {
         vespik_file::output_file out(unpacked.stream, "fuzz.txt");
         if (!vespik_file::unpack(again, "fuzz.CMP", out, &why))
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (unpacked.text() != back)
         finding(target, "unpack does not give the text back");
 
-    again = stream_over(file);
+    again = stream_of(file);
     vespik_file::check_summary summary;
     bool problem = false;
     if (!vespik_file::check(

@@ -175,10 +175,11 @@ std::uint64_t marks(const unsigned char *p) {
 
 // Blocks end where the file's own blocks end, so each costs one read (a part
 // of the first may already stand in the stream's buffer).
+// ftello, not ftell: a long may have 32 bits, its off_t has 64 (see CMakeLists.txt).
 std::size_t first_block(std::FILE *fin) {
-    long at = std::ftell(fin);
-    return at > 0 ? print_block_size - static_cast<std::size_t>(at) % print_block_size
-                  : print_block_size;
+    std::int64_t at = ftello(fin);
+    constexpr auto block = static_cast<std::int64_t>(print_block_size);
+    return at > 0 ? print_block_size - static_cast<std::size_t>(at % block) : print_block_size;
 }
 
 // The pass of both print_sayings (chosen lines, an empty line after each)

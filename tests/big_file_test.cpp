@@ -13,31 +13,43 @@ namespace {
 
 constexpr long max_rss_kib = 2048;
 
-command vespik_in(const std::string &dir, std::vector<std::string> args, long long second) {
-    command c;
-    c.program = VESPIK_PROGRAM;
-    c.args = std::move(args);
-    c.dir = dir;
-    c.clock = second;
-    c.measure_memory = true;
+// A sanitizer's own memory would swamp the figure, however the build was
+// asked to instrument (the project's option or flags given by hand); what the
+// compiler cannot tell, the build does (tests/CMakeLists.txt).
+#if defined(VESPIK_INSTRUMENTED)
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESPIK_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) ||                         \
+    __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VESPIK_INSTRUMENTED 1
+#endif
+#endif
+
+command measured(const std::string &dir, std::vector<std::string> args, long long second) {
+    command c = vespik_in(dir, std::move(args), second);
+    c.measure_memory = !programs_emulated();
     c.timeout_seconds = 600;
     return c;
 }
 
+// Under a sanitizer the test goes on for the bytes and the status, but is
+// marked skipped for the memory it cannot measure.
 void expect_small(const command_result &r) {
-#ifdef MEMORY_UNMEASURED
-    (void)r; // a sanitizer's own memory would swamp the figure
+    if (programs_emulated())
+        GTEST_SKIP() << "peak memory left unchecked: under an emulator it is the emulator's";
+#ifdef VESPIK_INSTRUMENTED
+    (void)r;
+    GTEST_SKIP() << "built with a sanitizer, whose own memory hides the program's";
 #else
     EXPECT_GT(r.peak_rss_kib, 0);
     EXPECT_LE(r.peak_rss_kib, max_rss_kib);
 #endif
 }
 
-TEST(BigFiles, OneLineOfAGibibyte) {
-    // Three sayings; the middle one is 2^30 NUL bytes, a hole in a sparse file.
-    const std::string start = "3\nfirst\n";
-    const std::string end = "\nlast\n";
-    const off_t hole = off_t{1} << 30;
+// A directory whose VESPIK.CMP is start, a hole of NUL bytes, then end: a
+// sparse file, as big as it is wanted at almost no cost.
+std::string dir_with_sparse_file(const std::string &start, off_t hole, const std::string &end) {
     std::string dir = make_temp_dir();
     std::string path = dir + "/VESPIK.CMP";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,10 +59,18 @@ TEST(BigFiles, OneLineOfAGibibyte) {
                     static_cast<ssize_t>(end.size());
     if (fd >= 0 && close(fd) != 0)
         made = false;
-    ASSERT_TRUE(made) << path;
+    EXPECT_TRUE(made) << path;
+    return dir;
+}
+
+TEST(BigFiles, OneLineOfAGibibyte) {
+    // Three sayings; the middle one is 2^30 NUL bytes, a hole in a sparse file.
+    const off_t hole = off_t{1} << 30;
+    std::string dir = dir_with_sparse_file("3\nfirst\n", hole, "\nlast\n");
+    ASSERT_FALSE(HasFailure());
 
     // At second 4 the draws choose lines 0 and 2: the whole hole is read past.
-    auto r = run(vespik_in(dir, {"2"}, 4));
+    auto r = run(measured(dir, {"2"}, 4));
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "first\n\nlast\n\n");
     EXPECT_EQ(r.err, "");
@@ -58,7 +78,7 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     expect_small(r);
 
     // At second 2 they choose lines 1 and 2: the hole goes out whole.
-    auto c = vespik_in(dir, {"2"}, 2);
+    auto c = measured(dir, {"2"}, 2);
     c.output_pipe = true;
     c.out_limit = 4096;
     r = run(c);
@@ -69,6 +89,37 @@ TEST(BigFiles, OneLineOfAGibibyte) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     expect_small(r);
+}
+
+TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
+    // Its size and the place of its last line do not fit 32 bits: a 32-bit
+    // program without large-file support cannot even open it (EOVERFLOW).
+    // The middle saying is a hole of 2^31 NUL bytes.
+    std::string dir = dir_with_sparse_file("3\n\x86 \x88 a \x82.\n", off_t{1} << 31, "\nlast\n");
+    ASSERT_FALSE(HasFailure());
+
+    // At second 4 the draws choose lines 0 and 2.
+    auto r = run(measured(dir, {"2"}, 4));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "Evolution is a theory.\n\nlast\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_small(r);
+
+    command check;
+    check.program = VESPIK_FILE_PROGRAM;
+    check.args = {"check", "VESPIK.CMP"};
+    check.dir = dir;
+    check.timeout_seconds = 600;
+    r = run(check);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; 0 "
+                     "problems, 0 notes\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    // Sparse, but 2 GiB to whatever copies or reads the temporary directory.
+    EXPECT_EQ(unlink((dir + "/VESPIK.CMP").c_str()), 0);
+    EXPECT_EQ(rmdir(dir.c_str()), 0);
 }
 
 TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
@@ -93,7 +144,7 @@ TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
         std::snprintf(line, sizeof line, "s%05d\n\n", i);
         expected += line;
     }
-    auto r = run(vespik_in(dir, {"32767"}, 1700000000));
+    auto r = run(measured(dir, {"32767"}, pinned_second));
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.out == expected) << "got " << r.out.size() << " bytes, not " << expected.size();
     EXPECT_EQ(r.err, "");

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -26,7 +27,62 @@ std::string environment_value(const char *name) {
     return v != nullptr ? v : "";
 }
 
+// What starts a program of a cross build on this machine, from
+// CMAKE_CROSSCOMPILING_EMULATOR: nothing for a native build.
+const std::vector<std::string> &emulator() {
+    static const std::vector<std::string> words{VESPIK_EMULATOR};
+    return words;
+}
+
+// qemu-user is itself a program of this machine: the target's environment,
+// where it differs, goes through its -E, and a preloaded library of the target
+// must not reach qemu. The target's own loader runs the program in its own
+// process, which takes LD_PRELOAD from the environment.
+bool emulator_is_qemu() {
+    if (emulator().empty())
+        return false;
+    const std::string &first = emulator().front();
+    return first.compare(first.rfind('/') + 1, 5, "qemu-") == 0;
+}
+
+// The command line that starts program on the target.
+void add_start(std::vector<std::string> &args, const std::string &program,
+               const std::string &preload) {
+    args.insert(args.end(), emulator().begin(), emulator().end());
+    if (!preload.empty() && emulator_is_qemu())
+        args.insert(args.end(), {"-E", "LD_PRELOAD=" + preload});
+    args.push_back(program);
+}
+
+// Pointers to the strings, ending in nullptr, as exec takes them.
+std::vector<char *> pointers(std::vector<std::string> &strings) {
+    std::vector<char *> p;
+    for (auto &s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
 } // namespace
+
+bool programs_emulated() {
+    return emulator_is_qemu();
+}
+
+void exec_program(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &preload) {
+    if (!preload.empty() && !emulator_is_qemu()) {
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+        std::string asan = environment_value("ASAN_OPTIONS");
+        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    }
+    std::vector<std::string> words;
+    add_start(words, program, preload);
+    words.insert(words.end(), args.begin(), args.end());
+    auto argv = pointers(words);
+    execvp(argv[0], argv.data());
+}
 
 std::string make_temp_dir() {
     std::string pattern = ::testing::TempDir() + "vespik-XXXXXX";
@@ -76,7 +132,8 @@ void drain(int fd, command_result &r, const command &c, clock_type::time_point d
         if (c.close_pipe_after) {
             if (r.out_size >= *c.close_pipe_after)
                 break;
-            want = std::min(want, *c.close_pipe_after - r.out_size);
+            want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(want, *c.close_pipe_after - r.out_size));
         }
         auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
@@ -148,26 +205,23 @@ command_result run(const command &c) {
     if (!c.preload.empty())
         preload += (preload.empty() ? "" : ":") + c.preload;
     if (!preload.empty()) {
-        env.push_back("LD_PRELOAD=" + preload);
+        if (!emulator_is_qemu())
+            env.push_back("LD_PRELOAD=" + preload);
         // A sanitizer runtime insists on coming first; the shim has to come first too.
         std::string asan = environment_value("ASAN_OPTIONS");
         env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
                       "verify_asan_link_order=0");
     }
     env.insert(env.end(), c.env.begin(), c.env.end());
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    auto envp = pointers(env);
     std::vector<std::string> args;
-    if (c.measure_memory)
-        args = {MEMORY_PROBE, rss_path};
-    args.push_back(c.program);
+    if (c.measure_memory) {
+        add_start(args, MEMORY_PROBE, preload);
+        args.push_back(rss_path);
+    }
+    add_start(args, c.program, preload);
     args.insert(args.end(), c.args.begin(), c.args.end());
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = pointers(args);
 
     int pipe_fds[2] = {-1, -1};
     if (c.output_pipe && pipe(pipe_fds) != 0) {
@@ -219,7 +273,8 @@ command_result run(const command &c) {
             if (setrlimit(resource, &limit) != 0)
                 _exit(127);
         }
-        execve(argv[0], argv.data(), envp.data());
+        // execvpe: an emulator may be named without its path, to be found on PATH.
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     command_result r;
@@ -278,4 +333,39 @@ std::vector<std::string> names_in(const std::string &dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+command vespik_in(const std::string &dir, std::vector<std::string> args,
+                  std::optional<long long> clock) {
+    return {.program = VESPIK_PROGRAM, .args = std::move(args), .dir = dir, .clock = clock};
+}
+
+command vespik_file_in(const std::string &dir, std::vector<std::string> args,
+                       std::string input_path) {
+    return {.program = VESPIK_FILE_PROGRAM,
+            .args = std::move(args),
+            .dir = dir,
+            .input_path = std::move(input_path)};
+}
+
+std::string dir_with(const std::string &sayings_file_bytes) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/VESPIK.CMP", sayings_file_bytes);
+    return dir;
+}
+
+file_state state_of(const std::string &path) {
+    struct stat s {};
+    EXPECT_EQ(stat(path.c_str(), &s), 0) << path;
+    return {read_file(path), s.st_mtim};
+}
+
+void make_old(const std::string &path) {
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0) << path;
+}
+
+void expect_one_line(const std::string &err, const std::string &start) {
+    EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -15,22 +17,22 @@ struct command_result {
     int signal = 0;
     std::string out;
     std::string err;
-    std::size_t out_size = 0; // every byte written to standard output, kept or not
-    std::string out_tail;     // the last bytes of standard output, up to tail_size
-    long peak_rss_kib = -1;   // peak resident memory, when measured
-    bool timed_out = false;   // killed after the time limit
+    std::uint64_t out_size = 0; // every byte written to standard output, kept or not
+    std::string out_tail;       // the last bytes of standard output, up to tail_size
+    long peak_rss_kib = -1;     // peak resident memory, when measured
+    bool timed_out = false;     // killed after the time limit
 };
 
 struct command {
-    std::string program;
-    std::vector<std::string> args;
-    std::string dir;
-    std::optional<long long> clock; // pins time() through the test shim
-    std::string input_path;         // standard input; /dev/null when empty
-    std::string output_path;        // standard output goes here instead of being caught
-    bool close_output = false;      // start with standard output closed
-    std::vector<std::string> env{}; // extra NAME=value entries
-    std::string preload{};          // one more test shim to preload
+    std::string program{};
+    std::vector<std::string> args{};
+    std::string dir{};
+    std::optional<long long> clock{}; // pins time() through the test shim
+    std::string input_path{};         // standard input; /dev/null when empty
+    std::string output_path{};        // standard output goes here instead of being caught
+    bool close_output = false;        // start with standard output closed
+    std::vector<std::string> env{};   // extra NAME=value entries
+    std::string preload{};            // one more test shim to preload
     std::vector<int> ignored_signals{};
     std::vector<std::pair<int, rlim_t>> limits{}; // resource limits of the child
     // Standard output through a pipe that the test reads: out keeps at most
@@ -52,9 +54,50 @@ constexpr std::size_t tail_size = 64;
 
 command_result run(const command &c);
 
+// The programs under test run under an emulator, as a cross build for another
+// kind of processor does: what is measured of them (memory, time) is then the
+// emulator's. False for a native build, and for one that the target's own
+// loader runs natively.
+bool programs_emulated();
+
+// Replaces the calling process (a child the test forked) with program and
+// args, started as run starts a program, with one test shim preloaded when
+// preload names one. Returns only when that fails.
+void exec_program(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &preload = "");
+
 // A fresh empty directory under the test's temporary directory.
 std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> names_in(const std::string &dir);
+
+// The second that the end-to-end tests pin the clock to (seed 30848).
+constexpr long long pinned_second = 1700000000;
+
+// vespik in dir, with its clock pinned (std::nullopt: the real clock).
+command vespik_in(const std::string &dir, std::vector<std::string> args = {},
+                  std::optional<long long> clock = pinned_second);
+// vespik-file in dir, standard input read from input_path (/dev/null when empty).
+command vespik_file_in(const std::string &dir, std::vector<std::string> args,
+                       std::string input_path = "");
+
+// A fresh directory holding VESPIK.CMP with these bytes.
+std::string dir_with(const std::string &sayings_file_bytes);
+
+// What a run could change of a file: its bytes and its time of change.
+struct file_state {
+    std::string bytes;
+    timespec modified{};
+    bool operator==(const file_state &o) const {
+        return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+file_state state_of(const std::string &path);
+// Sets the file's times long past, so that any write to it shows in state_of.
+void make_old(const std::string &path);
+
+// err is one line, starting with start.
+void expect_one_line(const std::string &err, const std::string &start);

@@ -1,54 +1,19 @@
 // Test-only: LD_PRELOAD this to make reading VESPIK.CMP (or the file named
 // FAIL_NAME) fail. The stream that fopen returns for that name serves the
 // file's real bytes up to offset FAIL_AFTER, then every further read fails
-// with EIO, as a bad disk would.
+// with EIO, as a bad disk would: the fault stream of tests/support.
 // (The C library reads through internal calls that a preload cannot reach,
 // so the stream itself is replaced.)
-#include <cerrno>
+#include "fault_stream.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
-
-struct failing_file {
-    int fd;
-    off64_t position;
-    off64_t fail_after;
-};
-
-ssize_t failing_read(void *cookie, char *buffer, size_t size) {
-    auto *f = static_cast<failing_file *>(cookie);
-    if (f->position >= f->fail_after) {
-        errno = EIO;
-        return -1;
-    }
-    auto left = static_cast<size_t>(f->fail_after - f->position);
-    ssize_t n = read(f->fd, buffer, size < left ? size : left);
-    if (n > 0)
-        f->position += n;
-    return n;
-}
-
-int failing_seek(void *cookie, off64_t *offset, int whence) {
-    auto *f = static_cast<failing_file *>(cookie);
-    off64_t to = lseek64(f->fd, *offset, whence);
-    if (to < 0)
-        return -1;
-    f->position = *offset = to;
-    return 0;
-}
-
-int failing_close(void *cookie) {
-    auto *f = static_cast<failing_file *>(cookie);
-    int result = close(f->fd);
-    std::free(f);
-    return result;
-}
 
 bool is_failing_file(const char *path) {
     const char *name = std::getenv("FAIL_NAME");
@@ -69,25 +34,24 @@ std::FILE *open_file(const char *name, const char *path, const char *mode) {
     int fd = open(path, O_RDONLY);
     if (fd < 0)
         return nullptr;
-    auto *f = static_cast<failing_file *>(std::malloc(sizeof(failing_file)));
-    if (f == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    *f = failing_file{fd, 0, static_cast<off64_t>(std::strtoll(limit, nullptr, 10))};
-    std::FILE *stream = fopencookie(
-        f, mode, cookie_io_functions_t{failing_read, nullptr, failing_seek, failing_close});
+    std::FILE *stream = open_fault_stream(
+        {.fd = fd, .fail_at = static_cast<std::uint64_t>(std::strtoull(limit, nullptr, 10))});
     if (stream == nullptr)
-        failing_close(f);
+        close(fd);
     return stream;
 }
 
 } // namespace
 
-extern "C" std::FILE *fopen(const char *path, const char *mode) {
+// Both entry points of the C library, by their own names: with large-file
+// support <cstdio> renames fopen to fopen64, which would leave fopen unshimmed.
+extern "C" std::FILE *shim_fopen(const char *path, const char *mode) __asm__("fopen");
+extern "C" std::FILE *shim_fopen64(const char *path, const char *mode) __asm__("fopen64");
+
+extern "C" std::FILE *shim_fopen(const char *path, const char *mode) {
     return open_file("fopen", path, mode);
 }
 
-extern "C" std::FILE *fopen64(const char *path, const char *mode) {
+extern "C" std::FILE *shim_fopen64(const char *path, const char *mode) {
     return open_file("fopen64", path, mode);
 }

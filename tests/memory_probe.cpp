@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
         return 127;
     pid_t pid = fork();
     if (pid == 0) {
-        execv(argv[2], argv + 2);
+        execvp(argv[2], argv + 2); // an emulator may be named without its path
         _exit(127);
     }
     int status = 0;

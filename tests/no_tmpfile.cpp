@@ -1,7 +1,6 @@
 // Test-only: LD_PRELOAD this to make opening a file with O_TMPFILE fail with
 // EOPNOTSUPP, as it does on file systems without unnamed files, so that the
 // named temporary that takes its place is tested on any machine.
-#undef _FILE_OFFSET_BITS // open and open64 are both defined here, each under its own name
 #include <cerrno>
 #include <cstdarg>
 #include <dlfcn.h>
@@ -35,7 +34,12 @@ mode_t mode_of(int flags, va_list arguments) {
 
 } // namespace
 
-extern "C" int open(const char *path, int flags, ...) {
+// Both entry points of the C library, by their own names: with large-file
+// support <fcntl.h> renames open to open64, which would leave open unshimmed.
+extern "C" int shim_open(const char *path, int flags, ...) __asm__("open");
+extern "C" int shim_open64(const char *path, int flags, ...) __asm__("open64");
+
+extern "C" int shim_open(const char *path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     mode_t mode = mode_of(flags, arguments);
@@ -43,7 +47,7 @@ extern "C" int open(const char *path, int flags, ...) {
     return open_unless_unnamed("open", path, flags, mode);
 }
 
-extern "C" int open64(const char *path, int flags, ...) {
+extern "C" int shim_open64(const char *path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     mode_t mode = mode_of(flags, arguments);

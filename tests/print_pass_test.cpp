@@ -1,8 +1,10 @@
 // The fast print pass against the byte-at-a-time reference, on generated
 // files: whatever the blocks, windows and buffers do, the bytes out, the
-// result and the position in the file must be the same.
+// result and the position in the file must be the same. Built twice, with
+// the pass as it is and as it is built without SSE2.
 
-#include "reference_pass.h"
+#include "fault_stream.h"
+#include "reference.h"
 #include "sayings_file.h"
 #include "streams.h"
 
@@ -18,43 +20,11 @@ namespace {
 
 constexpr std::size_t block = print_block_size;
 
-// A stream that hands out its bytes a few at a time, like a pipe, cannot
-// seek, and fails with EIO once fail_at bytes are out (if fail_at is set).
-struct trickle {
-    std::string bytes;
-    std::size_t at = 0;
-    std::size_t fail_at = std::string::npos;
-    std::mt19937 random{1};
-};
-
-ssize_t trickle_read(void *cookie, char *buffer, size_t size) {
-    auto *t = static_cast<trickle *>(cookie);
-    if (t->at == t->fail_at) {
-        errno = EIO;
-        return -1;
-    }
-    std::size_t stop = std::min(t->bytes.size(), t->fail_at);
-    std::size_t n = std::min({size, stop - t->at, std::size_t{1} + t->random() % 5000});
-    std::memcpy(buffer, t->bytes.data() + t->at, n);
-    t->at += n;
-    return static_cast<ssize_t>(n);
-}
-
-std::FILE *open_trickle(trickle *t) {
-    return fopencookie(t, "rb", {trickle_read, nullptr, nullptr, nullptr});
-}
-
 // A failed write returns 0 with errno set: a cookie may not return -1 there.
 ssize_t refuse_write(void *, const char *, size_t) {
     errno = ENOSPC;
     return 0;
 }
-
-struct outcome {
-    std::string out;
-    int result;
-    bool at_end;
-};
 
 // A sayings file with its order: the head, then lines of the given bytes.
 struct sample {
@@ -62,44 +32,62 @@ struct sample {
     std::vector<std::int16_t> order;
 };
 
-// The fast pass, in the form of the reference: its read error alone.
-int fast_pass(std::FILE *fin, const std::int16_t *order, std::int16_t available, std::FILE *out) {
-    return print_sayings(fin, order, available, out).read_error;
-}
+struct outcome {
+    std::string out;
+    pass_result result;
+    bool at_end; // the whole file was read (or reading failed)
+};
 
-outcome through(int (*pass)(std::FILE *, const std::int16_t *, std::int16_t, std::FILE *),
-                std::FILE *fin, const std::vector<std::int16_t> &order) {
+outcome fast_pass(std::FILE *fin, const std::vector<std::int16_t> &order) {
     head_info head;
     read_count(fin, &head);
     memory_output out;
-    int result = pass(fin, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
+    pass_result result =
+        print_sayings(fin, order.data(), static_cast<std::int16_t>(order.size()), out.stream);
     bool at_end = std::feof(fin) != 0 || std::ferror(fin) != 0;
     return {out.text(), result, at_end};
 }
 
-// Runs both passes on the same file, from a seekable file and from a trickle,
-// and expects the same outcome; returns the reference output.
+// What the reference prints of the sample when reading fails at byte fail_at
+// of the file: every byte of a chosen line up to the failure goes out.
+std::string reference_of(const sample &s, std::size_t fail_at = std::string::npos) {
+    reference_head head = reference_scan_head(s.file);
+    if (fail_at <= head.body)
+        return "";
+    reference_output r =
+        reference_print(std::string_view(s.file).substr(head.body), s.order.data(),
+                        static_cast<std::int16_t>(s.order.size()),
+                        fail_at == std::string::npos ? std::string::npos : fail_at - head.body);
+    return r.complete + r.cut;
+}
+
+// Short reads from a stream that cannot seek, like a pipe: the blocks no
+// longer line up with the file's.
+fault_plan trickle(const std::string &bytes, std::uint64_t fail_at = no_fault) {
+    return {.bytes = bytes.data(),
+            .size = bytes.size(),
+            .most_per_read = 4093,
+            .fail_at = fail_at,
+            .seekable = false};
+}
+
+// Runs the fast pass on the sample from a seekable file and from a trickle,
+// and expects the reference's output both times; returns that output.
 std::string expect_same(const sample &s, const std::string &what) {
-    std::FILE *a = stream_of(s.file);
-    std::FILE *b = stream_of(s.file);
-    outcome want = through(reference_print_sayings, a, s.order);
-    outcome got = through(fast_pass, b, s.order);
-    std::fclose(a);
-    std::fclose(b);
-    EXPECT_EQ(want.result, 0) << what;
-    EXPECT_TRUE(want.at_end) << what;
-    EXPECT_EQ(got.result, 0) << what;
-    EXPECT_TRUE(got.at_end) << what << ": the whole file must be read";
-    EXPECT_TRUE(got.out == want.out) << what << ": output differs (" << got.out.size() << " bytes, "
-                                     << want.out.size() << " expected)";
-    trickle t{s.file};
-    std::FILE *c = open_trickle(&t);
-    outcome trickled = through(fast_pass, c, s.order);
-    std::fclose(c);
-    EXPECT_EQ(trickled.result, 0) << what;
-    EXPECT_EQ(t.at, s.file.size()) << what << ": the whole file must be read";
-    EXPECT_TRUE(trickled.out == want.out) << what << ": output through short reads differs";
-    return want.out;
+    std::string want = reference_of(s);
+    std::FILE *from_file = stream_of(s.file);
+    std::FILE *from_trickle = open_fault_stream(trickle(s.file));
+    for (std::FILE *fin : {from_file, from_trickle}) {
+        const char *how = fin == from_file ? "from a file" : "through short reads";
+        outcome got = fast_pass(fin, s.order);
+        EXPECT_EQ(got.result.read_error, 0) << what << ", " << how;
+        EXPECT_EQ(got.result.write_error, 0) << what << ", " << how;
+        EXPECT_TRUE(got.at_end) << what << ", " << how << ": the whole file must be read";
+        EXPECT_TRUE(got.out == want) << what << ", " << how << ": output differs ("
+                                     << got.out.size() << " bytes, " << want.size() << " expected)";
+        std::fclose(fin);
+    }
+    return want;
 }
 
 // Bytes of a saying: mostly letters and spaces, with word codes, and as asked
@@ -198,11 +186,7 @@ TEST(FastPass, ALineFarLongerThanTheBuffersComesOutWhole) {
     std::string line = random_line(random, 5 * block + 123, true);
     sample s{"2\n" + line + "\nend\n", {1, 0}};
     std::string out = expect_same(s, "long chosen line");
-    // Independent of both passes: the line's length once expanded.
-    std::size_t expanded = 2;
-    for (unsigned char c : line)
-        expanded += c >= 0x80 && c < 0x80 + word_count ? std::strlen(w[c - 0x80]) : 1;
-    EXPECT_EQ(out.size(), expanded);
+    EXPECT_EQ(out.size(), reference_expand(line).size() + 2);
     s.order = {0, 1};
     EXPECT_EQ(expect_same(s, "long line dropped"), "end\n\n");
 }
@@ -222,19 +206,14 @@ TEST(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
     std::mt19937 random(31);
     sample s = make_sample(random, 4000, 200, 40, true, true, 4000);
     for (std::size_t fail_at : {std::size_t{2}, std::size_t{1000}, block - 1, block, block + 1,
-                                s.file.size() / 2, s.file.size() - 1}) {
-        trickle a{s.file, 0, fail_at};
-        trickle b{s.file, 0, fail_at};
-        std::FILE *fa = open_trickle(&a);
-        std::FILE *fb = open_trickle(&b);
-        outcome want = through(reference_print_sayings, fa, s.order);
-        outcome got = through(fast_pass, fb, s.order);
-        std::fclose(fa);
-        std::fclose(fb);
-        EXPECT_EQ(want.result, EIO) << fail_at;
-        EXPECT_EQ(got.result, EIO) << fail_at;
-        EXPECT_TRUE(got.out == want.out) << "read error at " << fail_at << ": " << got.out.size()
-                                         << " bytes out, " << want.out.size() << " expected";
+                                s.file.size() / 2, s.file.size() - 1, s.file.size()}) {
+        std::string want = reference_of(s, fail_at);
+        std::FILE *fin = open_fault_stream(trickle(s.file, fail_at));
+        outcome got = fast_pass(fin, s.order);
+        std::fclose(fin);
+        EXPECT_EQ(got.result.read_error, EIO) << fail_at;
+        EXPECT_TRUE(got.out == want) << "read error at " << fail_at << ": " << got.out.size()
+                                     << " bytes out, " << want.size() << " expected";
     }
 }
 

@@ -77,7 +77,7 @@ struct scene {
     }
 };
 
-TEST(VespikFileOutput, OutIsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
+TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     const bool root = geteuid() == 0;
     const uid_t nobody_uid = nobody().first;
     const gid_t nobody_gid = nobody().second;
@@ -299,7 +299,7 @@ TEST(VespikFileOutput, OutIsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     }
 }
 
-TEST(VespikFileOutput, PackRefusesToWriteToATerminal) {
+TEST(Pack, RefusesToWriteToATerminal) {
     struct terminal_case {
         std::vector<std::string> args;
         int status;
@@ -328,7 +328,7 @@ TEST(VespikFileOutput, PackRefusesToWriteToATerminal) {
     }
 }
 
-TEST(VespikFileOutput, ASecondFileForPackIsAUsageErrorThatSuggestsO) {
+TEST(Usage, ASecondFileForPackSuggestsO) {
     struct usage_case {
         std::vector<std::string> args;
         std::string err;
@@ -365,7 +365,7 @@ bool writes_into(pid_t pid, const std::string &dir) {
     return false;
 }
 
-TEST(VespikFileOutput, SignalsLeaveOutWholeOrAsItWasAndNothingBeside) {
+TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
     struct signal_case {
         const char *what;
         int signal;
@@ -407,14 +407,11 @@ TEST(VespikFileOutput, SignalsLeaveOutWholeOrAsItWasAndNothingBeside) {
             signal(SIGPIPE, SIG_DFL);
             if (c.ignored_at_start)
                 signal(c.signal, SIG_IGN);
-            if (c.named) {
-                setenv("LD_PRELOAD", NO_TMPFILE_LIBRARY, 1);
-                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-            }
             int in = open(fifo.c_str(), O_RDONLY);
             if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
                 _exit(127);
-            execl(VESPIK_FILE_PROGRAM, VESPIK_FILE_PROGRAM, "unpack", "-o", "OUT.txt", nullptr);
+            exec_program(VESPIK_FILE_PROGRAM, {"unpack", "-o", "OUT.txt"},
+                         c.named ? NO_TMPFILE_LIBRARY : "");
             _exit(127);
         }
         int feed = open(fifo.c_str(), O_WRONLY);
@@ -447,7 +444,7 @@ TEST(VespikFileOutput, SignalsLeaveOutWholeOrAsItWasAndNothingBeside) {
     }
 }
 
-TEST(VespikFileOutput, ClosedStandardStreamsAreRefusedByNameAndNeverTakeAFile) {
+TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
     struct closed_case {
         const char *what;
         std::vector<std::string> args;

@@ -1,26 +1,38 @@
+// vespik-file's library: the packer of one line against slower searches of
+// its own, pack, unpack and check on bytes in memory. What they find is
+// checked as findings and summary fields; how main words them is the
+// end-to-end suite's concern.
+#include "pack.h"
+#include "reference.h"
 #include "sayings_file.h"
 #include "streams.h"
-#include "pack.h"
 #include "vespik_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+namespace vespik_file {
+
+bool operator==(const check_summary &a, const check_summary &b) {
+    return a.sayings == b.sayings && a.bytes == b.bytes && a.saved == b.saved &&
+           a.problems == b.problems && a.notes == b.notes;
+}
+
+void PrintTo(const check_summary &s, std::ostream *os) {
+    *os << "{sayings " << s.sayings << ", bytes " << s.bytes << ", saved " << s.saved
+        << ", problems " << s.problems << ", notes " << s.notes << "}";
+}
+
+} // namespace vespik_file
+
 namespace {
 
 using vespik_file::line_packer;
-
-// What vespik prints for a packed line: each code is its word, other bytes stay.
-std::string expand(const std::string &packed) {
-    std::string text;
-    for (unsigned char c : packed)
-        text += c >= 0x80 && c < 0x80 + word_count ? std::string(w[c - 0x80]) : std::string(1, c);
-    return text;
-}
 
 std::string pack_line(const std::string &text, std::size_t batch) {
     memory_output out;
@@ -105,7 +117,7 @@ TEST(Packer, IsOptimalAgainstABruteForceOnShortLines) {
         for (std::size_t batch : {1, 2, 5, 256}) {
             std::string packed = pack_line(text, batch);
             ASSERT_EQ(packed.size(), best) << text << " batch " << batch;
-            ASSERT_EQ(expand(packed), text) << text << " batch " << batch;
+            ASSERT_EQ(reference_expand(packed), text) << text << " batch " << batch;
         }
     }
 }
@@ -139,7 +151,7 @@ TEST(Packer, LongLinesStayOptimalWithLittleHeld) {
         packer.end_line();
         std::string packed = out.text();
         EXPECT_EQ(packed.size(), whole_line_size(line.text));
-        EXPECT_EQ(expand(packed), line.text);
+        EXPECT_EQ(reference_expand(packed), line.text);
         EXPECT_LE(most_held, line.most_held) << line.text.substr(0, 20);
     }
 }
@@ -159,11 +171,11 @@ struct packed_file {
     std::string bytes, error;
 };
 
-// Findings as vespik-file words them.
-vespik_file::reporter collect(const std::string &name, std::string &into) {
-    return [&into, name](const vespik_file::finding &f) {
-        into += name + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-                f.kind + ": " + f.what;
+// Findings as LINE:COLUMN: KIND: WHAT, one a line.
+vespik_file::reporter collect(std::string &into) {
+    return [&into](const vespik_file::finding &f) {
+        into += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.kind + ": " +
+                f.what + "\n";
     };
 }
 
@@ -174,7 +186,7 @@ packed_file pack_text(const std::string &text) {
     {
         vespik_file::output_file to(out.stream, "memory");
         vespik_file::failure why;
-        if (vespik_file::pack(in, "t.txt", to, collect("t.txt", result.error), &why)) {
+        if (vespik_file::pack(in, "t.txt", to, collect(result.error), &why)) {
             result.bytes = out.text();
             head_info head;
             std::FILE *again = stream_of(result.bytes);
@@ -198,32 +210,18 @@ std::string unpack_bytes(const std::string &bytes, int expected_status = 0) {
 }
 
 struct check_result {
-    int status;
-    std::string report;
+    std::string findings;
+    vespik_file::check_summary summary;
 };
 
 check_result check_bytes(const std::string &bytes) {
     std::FILE *in = stream_of(bytes);
-    memory_output out;
-    std::string report;
-    vespik_file::check_summary summary;
+    check_result result;
     vespik_file::failure why;
-    EXPECT_TRUE(vespik_file::check(
-        in, "t.CMP",
-        [&](const vespik_file::finding &f) {
-            report += "t.CMP:" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-                      f.kind + ": " + f.what + "\n";
-        },
-        &summary, &why));
+    EXPECT_TRUE(vespik_file::check(in, "t.CMP", collect(result.findings), &result.summary, &why))
+        << why.reason;
     std::fclose(in);
-    char line[512];
-    std::snprintf(line, sizeof line, "t.CMP: %llu saying%s, %llu byte%s, %llu byte%s saved by word codes; %llu problem%s, %llu note%s\n",
-                  (unsigned long long)summary.sayings, summary.sayings == 1 ? "" : "s",
-                  (unsigned long long)summary.bytes, summary.bytes == 1 ? "" : "s",
-                  (unsigned long long)summary.saved, summary.saved == 1 ? "" : "s",
-                  (unsigned long long)summary.problems, summary.problems == 1 ? "" : "s",
-                  (unsigned long long)summary.notes, summary.notes == 1 ? "" : "s");
-    return {summary.problems > 0 ? 1 : 0, report + line};
+    return result;
 }
 
 TEST(Pack, WritesTheCountThenTheCodedLines) {
@@ -259,8 +257,8 @@ TEST(Pack, RoundTripsThroughUnpack) {
         EXPECT_EQ(unpack_bytes(packed.bytes), c.back) << c.text;
         // A file that pack made never has a problem, and checks with status 0.
         auto checked = check_bytes(packed.bytes);
-        EXPECT_EQ(checked.status, 0) << checked.report;
-        EXPECT_EQ(checked.report.find("problem:"), std::string::npos) << checked.report;
+        EXPECT_EQ(checked.summary.problems, 0u) << checked.findings;
+        EXPECT_EQ(checked.findings.find("problem:"), std::string::npos) << checked.findings;
     }
 }
 
@@ -277,7 +275,7 @@ TEST(Pack, FileToTextToFileGivesTheSameBytes) {
         ASSERT_GE(first.sayings, 2) << first.error;
         auto again = pack_text(unpack_bytes(first.bytes));
         EXPECT_EQ(again.bytes, first.bytes) << text;
-        EXPECT_EQ(check_bytes(first.bytes).status, 0);
+        EXPECT_EQ(check_bytes(first.bytes).summary.problems, 0u);
     }
 }
 
@@ -286,37 +284,37 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
         std::string text, error;
     };
     const refusal cases[] = {
-        {"", "t.txt:1:1: error: no sayings: a sayings file needs at least 2"},
-        {"only one\n", "t.txt:2:1: error: only one saying: a sayings file needs at least 2, "
+        {"", "1:1: error: no sayings: a sayings file needs at least 2"},
+        {"only one\n", "2:1: error: only one saying: a sayings file needs at least 2, "
                        "since vespik never prints the last one left"},
-        {"only one", "t.txt:1:9: error: only one saying: a sayings file needs at least 2, "
+        {"only one", "1:9: error: only one saying: a sayings file needs at least 2, "
                      "since vespik never prints the last one left"},
-        {"\nsecond\n", "t.txt:1:1: error: the first saying is empty: the count at the head of "
+        {"\nsecond\n", "1:1: error: the first saying is empty: the count at the head of "
                        "the file would swallow the empty line"},
-        {"\r\nsecond\n", "t.txt:1:1: error: the first saying is empty: the count at the head of "
+        {"\r\nsecond\n", "1:1: error: the first saying is empty: the count at the head of "
                          "the file would swallow the empty line"},
-        {" first\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+        {" first\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                              "0x20): the count at the head of the file would swallow it"},
-        {"\tfirst\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+        {"\tfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                               "0x09): the count at the head of the file would swallow it"},
-        {"\rfirst\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
+        {"\rfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                               "0x0D): the count at the head of the file would swallow it"},
-        {"\v\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0B): the "
+        {"\v\n", "1:1: error: the first saying starts with white space (byte 0x0B): the "
                  "count at the head of the file would swallow it"},
-        {"\f\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0C): the "
+        {"\f\n", "1:1: error: the first saying starts with white space (byte 0x0C): the "
                  "count at the head of the file would swallow it"},
         {"first\nsecond caf\xc3\xa9\n",
-         "t.txt:2:11: error: byte 0xC3 is not 7-bit text: a sayings file holds only bytes below "
+         "2:11: error: byte 0xC3 is not 7-bit text: a sayings file holds only bytes below "
          "0x80 as they are, since 0x80 and up stand for words"},
-        {"a\r\n\x80\n", "t.txt:2:1: error: byte 0x80 is not 7-bit text: a sayings file holds "
+        {"a\r\n\x80\n", "2:1: error: byte 0x80 is not 7-bit text: a sayings file holds "
                         "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
-        {"a\nb\n\xff", "t.txt:3:1: error: byte 0xFF is not 7-bit text: a sayings file holds "
+        {"a\nb\n\xff", "3:1: error: byte 0xFF is not 7-bit text: a sayings file holds "
                        "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
     };
     for (const auto &c : cases) {
         auto packed = pack_text(c.text);
         EXPECT_EQ(packed.sayings, -1) << c.text;
-        EXPECT_EQ(packed.error, c.error) << c.text;
+        EXPECT_EQ(packed.error, c.error + "\n") << c.text;
         EXPECT_EQ(packed.bytes, "") << c.text;
     }
 }
@@ -328,12 +326,12 @@ TEST(Pack, HoldsAtMost32767Sayings) {
     auto most = pack_text(text);
     EXPECT_EQ(most.sayings, 32767) << most.error;
     EXPECT_EQ(most.bytes.rfind("32767\nx\n\x81\nx\n", 0), 0u);
-    EXPECT_EQ(check_bytes(most.bytes).status, 0);
+    EXPECT_EQ(check_bytes(most.bytes).summary.problems, 0u);
     for (const char *more : {"\n", "x", "x\n"}) {
         auto refused = pack_text(text + more);
         EXPECT_EQ(refused.sayings, -1);
-        EXPECT_EQ(refused.error, "t.txt:32768:1: error: more than 32767 sayings: a sayings file "
-                                 "holds at most 32767");
+        EXPECT_EQ(refused.error, "32768:1: error: more than 32767 sayings: a sayings file "
+                                 "holds at most 32767\n");
     }
 }
 
@@ -375,79 +373,78 @@ TEST(Unpack, RefusesAFileWithoutACount) {
 TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
     struct check_case {
         std::string file;
-        int status;
-        std::string report;
+        std::string findings;
+        vespik_file::check_summary summary;
     };
     const check_case cases[] = {
-        {"3\na \x80\nb\nc\n", 0,
-         "t.CMP: 3 sayings, 10 bytes, 8 bytes saved by word codes; 0 problems, 0 notes\n"},
-        {"", 1,
-         "t.CMP:1:1: problem: the file is empty: vespik needs a count at its head\n"
-         "t.CMP: 0 sayings, 0 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {" \n\t", 1,
-         "t.CMP:2:2: problem: the file holds only white space: vespik needs a count at its head\n"
-         "t.CMP: 0 sayings, 3 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"\n abc\n", 1,
-         "t.CMP:2:2: problem: no count at its head: vespik refuses a file that does not start "
-         "with a number\n"
-         "t.CMP: 0 sayings, 6 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"0\na\nb\n", 1,
-         "t.CMP:1:1: problem: the count 0 is below 1: vespik refuses the file\n"
-         "t.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"-2\na\nb\n", 1,
-         "t.CMP:1:1: problem: the count -2 is below 1: vespik refuses the file\n"
-         "t.CMP: 2 sayings, 7 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"65539\na\nb\nc\n", 1,
-         "t.CMP:1:1: problem: the count 65539 does not fit in 16 bits: vespik reads it as 3\n"
-         "t.CMP: 3 sayings, 12 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"32768\na\nb\n", 1,
-         "t.CMP:1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
-         "-32768, which is below 1, so vespik refuses the file\n"
-         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"5\n\x93\nb\n", 1,
-         "t.CMP:1:1: problem: the count 5 is more than the 2 lines of sayings: a chosen number "
-         "from 2 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n"
-         "t.CMP: 2 sayings, 6 bytes, 2 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"2\na\nb\nc\nd\n", 1,
-         "t.CMP:4:1: problem: this line and the 1 line after it lie past the count 2 at the "
-         "head: vespik never prints them\n"
-         "t.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"1\na\n", 0,
-         "t.CMP:1:1: note: the count is 1: vespik never prints the last saying left, so it "
-         "prints nothing\n"
-         "t.CMP: 1 saying, 4 bytes, 0 bytes saved by word codes; 0 problems, 1 note\n"},
-        {"2\na\xd8\xff\nb\n", 1,
-         "t.CMP:2:2: problem: byte 0xD8 is no word code (those are 0x80 to 0xD7): vespik prints "
+        {"3\na \x80\nb\nc\n",
+         "",
+         {.sayings = 3, .bytes = 10, .saved = 8, .problems = 0, .notes = 0}},
+        {"",
+         "1:1: problem: the file is empty: vespik needs a count at its head\n",
+         {.sayings = 0, .bytes = 0, .saved = 0, .problems = 1, .notes = 0}},
+        {" \n\t",
+         "2:2: problem: the file holds only white space: vespik needs a count at its head\n",
+         {.sayings = 0, .bytes = 3, .saved = 0, .problems = 1, .notes = 0}},
+        {"\n abc\n",
+         "2:2: problem: no count at its head: vespik refuses a file that does not start "
+         "with a number\n",
+         {.sayings = 0, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
+        {"0\na\nb\n",
+         "1:1: problem: the count 0 is below 1: vespik refuses the file\n",
+         {.sayings = 2, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
+        {"-2\na\nb\n",
+         "1:1: problem: the count -2 is below 1: vespik refuses the file\n",
+         {.sayings = 2, .bytes = 7, .saved = 0, .problems = 1, .notes = 0}},
+        {"65539\na\nb\nc\n",
+         "1:1: problem: the count 65539 does not fit in 16 bits: vespik reads it as 3\n",
+         {.sayings = 3, .bytes = 12, .saved = 0, .problems = 1, .notes = 0}},
+        {"32768\na\nb\n",
+         "1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
+         "-32768, which is below 1, so vespik refuses the file\n",
+         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+        {"5\n\x93\nb\n",
+         "1:1: problem: the count 5 is more than the 2 lines of sayings: a chosen number "
+         "from 2 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         {.sayings = 2, .bytes = 6, .saved = 2, .problems = 1, .notes = 0}},
+        {"2\na\nb\nc\nd\n",
+         "4:1: problem: this line and the 1 line after it lie past the count 2 at the "
+         "head: vespik never prints them\n",
+         {.sayings = 4, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+        {"1\na\n",
+         "1:1: note: the count is 1: vespik never prints the last saying left, so it "
+         "prints nothing\n",
+         {.sayings = 1, .bytes = 4, .saved = 0, .problems = 0, .notes = 1}},
+        {"2\na\xd8\xff\nb\n",
+         "2:2: problem: byte 0xD8 is no word code (those are 0x80 to 0xD7): vespik prints "
          "it as it is\n"
-         "t.CMP:2:3: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
-         "it as it is\n"
-         "t.CMP: 2 sayings, 8 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n"},
-        {"2\r\n\r\n  a\nb", 0,
-         "t.CMP:2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
+         "2:3: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
+         "it as it is\n",
+         {.sayings = 2, .bytes = 8, .saved = 0, .problems = 2, .notes = 0}},
+        {"2\r\n\r\n  a\nb",
+         "2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
          "before the first saying): the first saying starts at line 3, column 3\n"
-         "t.CMP:4:2: note: the last line ends without LF: vespik prints it with no line end and "
-         "no empty line after it\n"
-         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 2 notes\n"},
-        {"2 a\nb\r\rc\r\n", 0,
-         "t.CMP:1:3: note: the first saying starts on the line of the head, right after the "
+         "4:2: note: the last line ends without LF: vespik prints it with no line end and "
+         "no empty line after it\n",
+         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 0, .notes = 2}},
+        {"2 a\nb\r\rc\r\n",
+         "1:3: note: the first saying starts on the line of the head, right after the "
          "count\n"
-         "t.CMP:2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
-         "t.CMP: 2 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 2 notes\n"},
-        {"4\n\n\n", 1,
-         "t.CMP:1:1: problem: the count 4 is more than the 0 lines of sayings: a chosen number "
-         "from 0 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n"
-         "t.CMP: 0 sayings, 4 bytes, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
-        {"\n\n  +0002\n\x84\n\x97 \x84\nx\n", 1,
-         "t.CMP:6:1: problem: this line lies past the count 2 at the head: vespik never "
-         "prints it\n"},
+         "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n",
+         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 0, .notes = 2}},
+        {"4\n\n\n",
+         "1:1: problem: the count 4 is more than the 0 lines of sayings: a chosen number "
+         "from 0 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         {.sayings = 0, .bytes = 4, .saved = 0, .problems = 1, .notes = 0}},
+        {"\n\n  +0002\n\x84\n\x97 \x84\nx\n",
+         "6:1: problem: this line lies past the count 2 at the head: vespik never "
+         "prints it\n",
+         {.sayings = 3, .bytes = 18, .saved = 35, .problems = 1, .notes = 0}},
     };
     for (const auto &c : cases) {
         auto result = check_bytes(c.file);
-        EXPECT_EQ(result.status, c.status) << c.file;
-        if (c.report.find("t.CMP: ") == std::string::npos)
-            EXPECT_EQ(result.report.rfind(c.report, 0), 0u) << result.report;
-        else
-            EXPECT_EQ(result.report, c.report) << c.file;
+        EXPECT_EQ(result.findings, c.findings) << c.file;
+        EXPECT_EQ(result.summary, c.summary) << c.file;
     }
 }
 
@@ -458,7 +455,7 @@ TEST(Check, ReadsTheCountAsVespikDoes) {
         head_info info;
         int read = read_count(in, &info);
         std::fclose(in);
-        auto report = check_bytes(head).report;
+        auto report = check_bytes(head).findings;
         EXPECT_NE(report.find("vespik reads it as " + std::to_string(read)), std::string::npos)
             << report;
     }
