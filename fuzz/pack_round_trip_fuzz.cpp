@@ -1,7 +1,8 @@
 // Arbitrary text through pack: what pack accepts must unpack to the text
 // again (CR LF read as LF, a last line given its LF), check clean and read
-// back with the count vespik sees; what it refuses is refused with one line,
-// and only for a reason that the format really has.
+// back with the count vespik sees, with a warning for each blank saying;
+// what it refuses is refused with errors of one line each, and only for a
+// reason that the format really has.
 #include "fuzz_streams.h"
 #include "sayings_file.h"
 #include "vespik_file.h"
@@ -34,6 +35,22 @@ bool storable(const std::string &back) {
            lines <= 32767;
 }
 
+// Lines after the first that hold nothing but white space.
+long blank_lines(const std::string &back) {
+    long blank = 0;
+    bool first = true, only_space = true;
+    for (char c : back) {
+        if (c == '\n') {
+            blank += !first && only_space;
+            first = false;
+            only_space = true;
+        } else {
+            only_space = only_space && is_space(static_cast<unsigned char>(c));
+        }
+    }
+    return blank;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -42,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::FILE *in = stream_over(text);
     captured packed;
-    std::string error;
+    long errors = 0, warnings = 0, others = 0;
+    bool one_line_each = true;
     vespik_file::failure why;
     bool done;
     {
@@ -50,21 +68,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         done = vespik_file::pack(
             in, "fuzz.txt", out,
             [&](const vespik_file::finding &f) {
-                error += "fuzz.txt:" + std::to_string(f.line) + ":" + std::to_string(f.column) +
-                         ": " + f.kind + ": " + f.what;
+                std::string kind = f.kind;
+                errors += kind == "error";
+                warnings += kind == "warning";
+                others += kind != "error" && kind != "warning" && kind != "hint";
+                one_line_each &= one_line(f.what) && (kind == "hint" || f.line >= 1);
             },
             &why);
     }
     std::fclose(in);
+    if (!one_line_each || others != 0)
+        finding(target, "a finding is not one line of a known kind, at a place in the text");
     if (!done) {
         if (storable(back))
             finding(target, "pack refused a text that the format can hold");
-        if (!why.file.empty() || !one_line(error) || error.find(": error: ") == std::string::npos)
-            finding(target, "a refusal is not one finding naming its place");
+        if (!why.file.empty() || errors == 0)
+            finding(target, "a refusal does not say where the text is wrong");
         return 0;
     }
     if (!storable(back))
         finding(target, "pack accepted a text that vespik cannot print back");
+    if (errors != 0 || warnings != blank_lines(back))
+        finding(target, "an accepted text does not get one warning for each blank saying");
     const std::string file = packed.text();
 
     // Every literal byte or word costs one byte, so the body is never longer than the text.

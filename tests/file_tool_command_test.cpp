@@ -89,13 +89,14 @@ TEST(FileTool, PackReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
 
 TEST(FileTool, RefusedTextWritesNothingAndLeavesOutAlone) {
     struct refusal {
-        std::string text, err;
+        std::string text, err, hint = "";
     };
     const refusal cases[] = {
         {" lead\nb\n", "the first saying starts with white space (byte 0x20): the count at the "
                        "head of the file would swallow it"},
-        {"a\nna\xefve\n", "byte 0xEF is not 7-bit text: a sayings file holds only bytes below "
-                          "0x80 as they are, since 0x80 and up stand for words"},
+        {"a\nna\xefve\n", "byte 0xEF is not 7-bit text, nor part of a UTF-8 character",
+         "a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for words; the "
+         "text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t ASCII//TRANSLIT"},
         {"alone\n", "only one saying: a sayings file needs at least 2, since vespik never prints "
                     "the last one left"},
     };
@@ -110,8 +111,10 @@ TEST(FileTool, RefusedTextWritesNothingAndLeavesOutAlone) {
               std::pair{std::vector<std::string>{"pack", "in.txt"}, "in.txt"}}) {
             auto r = run(tool(dir, args, dir + "/in.txt"));
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err,
-                      std::string(name) + ":" + where[i] + ": error: " + cases[i].err + "\n");
+            EXPECT_EQ(
+                r.err,
+                std::string(name) + ":" + where[i] + ": error: " + cases[i].err + "\n" +
+                    (cases[i].hint.empty() ? "" : name + (": hint: " + cases[i].hint + "\n")));
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));

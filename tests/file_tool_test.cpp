@@ -1,6 +1,6 @@
+#include "pack.h"
 #include "sayings_file.h"
 #include "streams.h"
-#include "pack.h"
 #include "vespik_file.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +217,9 @@ check_result check_bytes(const std::string &bytes) {
         &summary, &why));
     std::fclose(in);
     char line[512];
-    std::snprintf(line, sizeof line, "t.CMP: %llu saying%s, %llu byte%s, %llu byte%s saved by word codes; %llu problem%s, %llu note%s\n",
+    std::snprintf(line, sizeof line,
+                  "t.CMP: %llu saying%s, %llu byte%s, %llu byte%s saved by word codes; %llu "
+                  "problem%s, %llu note%s\n",
                   (unsigned long long)summary.sayings, summary.sayings == 1 ? "" : "s",
                   (unsigned long long)summary.bytes, summary.bytes == 1 ? "" : "s",
                   (unsigned long long)summary.saved, summary.saved == 1 ? "" : "s",
@@ -228,7 +230,8 @@ check_result check_bytes(const std::string &bytes) {
 
 TEST(Pack, WritesTheCountThenTheCodedLines) {
     auto packed = pack_text("The theory\r\nof evolution\n\n0 is it.");
-    EXPECT_EQ(packed.error, "");
+    EXPECT_EQ(packed.error, "t.txt:3:1: warning: empty saying (a blank line): when vespik chooses "
+                            "it, it prints only an empty line");
     EXPECT_EQ(packed.sayings, 4);
     EXPECT_EQ(packed.bytes, "4\n\x93 \x82\n\x85 \x80\n\n0 \x88 \xbf.\n");
 }
@@ -285,6 +288,15 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
     struct refusal {
         std::string text, error;
     };
+    // Every problem is reported; bytes of 0x80 and up end in a hint.
+    const std::string only_one = "t.txt:2:1: error: only one saying: a sayings file needs at "
+                                 "least 2, since vespik never prints the last one left";
+    const std::string hint = "t.txt:0:0: hint: a sayings file holds 7-bit text only, since "
+                             "bytes of 0x80 and up stand for words; ";
+    const std::string utf8_hint = hint + "to convert UTF-8 text, try iconv -f UTF-8 -t "
+                                         "ASCII//TRANSLIT";
+    const std::string latin1_hint = hint + "the text is not UTF-8: if it is Latin-1, try iconv "
+                                           "-f LATIN1 -t ASCII//TRANSLIT";
     const refusal cases[] = {
         {"", "t.txt:1:1: error: no sayings: a sayings file needs at least 2"},
         {"only one\n", "t.txt:2:1: error: only one saying: a sayings file needs at least 2, "
@@ -302,16 +314,19 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
         {"\rfirst\nsecond\n", "t.txt:1:1: error: the first saying starts with white space (byte "
                               "0x0D): the count at the head of the file would swallow it"},
         {"\v\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0B): the "
-                 "count at the head of the file would swallow it"},
+                 "count at the head of the file would swallow it" +
+                     only_one},
         {"\f\n", "t.txt:1:1: error: the first saying starts with white space (byte 0x0C): the "
-                 "count at the head of the file would swallow it"},
+                 "count at the head of the file would swallow it" +
+                     only_one},
         {"first\nsecond caf\xc3\xa9\n",
-         "t.txt:2:11: error: byte 0xC3 is not 7-bit text: a sayings file holds only bytes below "
-         "0x80 as they are, since 0x80 and up stand for words"},
-        {"a\r\n\x80\n", "t.txt:2:1: error: byte 0x80 is not 7-bit text: a sayings file holds "
-                        "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
-        {"a\nb\n\xff", "t.txt:3:1: error: byte 0xFF is not 7-bit text: a sayings file holds "
-                       "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
+         "t.txt:2:11: error: character U+00E9 is not 7-bit text" + utf8_hint},
+        {"a\r\n\x80\n",
+         "t.txt:2:1: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character" +
+             latin1_hint},
+        {"a\nb\n\xff",
+         "t.txt:3:1: error: byte 0xFF is not 7-bit text, nor part of a UTF-8 character" +
+             latin1_hint},
     };
     for (const auto &c : cases) {
         auto packed = pack_text(c.text);
@@ -329,11 +344,14 @@ TEST(Pack, HoldsAtMost32767Sayings) {
     EXPECT_EQ(most.sayings, 32767) << most.error;
     EXPECT_EQ(most.bytes.rfind("32767\nx\n\x81\nx\n", 0), 0u);
     EXPECT_EQ(check_bytes(most.bytes).status, 0);
-    for (const char *more : {"\n", "x", "x\n"}) {
+    const std::string blank = "t.txt:32768:1: warning: empty saying (a blank line): when vespik "
+                              "chooses it, it prints only an empty line";
+    for (auto [more, also] : {std::pair{"\n", blank}, {"x", ""}, {"x\n", ""}}) {
         auto refused = pack_text(text + more);
         EXPECT_EQ(refused.sayings, -1);
         EXPECT_EQ(refused.error, "t.txt:32768:1: error: more than 32767 sayings: a sayings file "
-                                 "holds at most 32767");
+                                 "holds at most 32767" +
+                                     also);
     }
 }
 
