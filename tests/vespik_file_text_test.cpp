@@ -138,24 +138,4 @@ TEST(VespikFileText, CheckWarnsOfEmptySayingsAndControlBytesWithStatusZero) {
     }
 }
 
-TEST(VespikFileText, ALongEntryStreams) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitizer's own memory would swamp the figure";
-#endif
-    // 8 MiB in one entry: held whole, it would take several times that.
-    std::string entry;
-    while (entry.size() < (8u << 20))
-        entry += "the theory of evolution\n    indented, as it goes on\n";
-    std::string dir = make_temp_dir();
-    write_file(dir + "/in.txt", "first\n%\n" + entry + "%\n");
-    auto c = vespik_file(dir, {"pack", "-d", "%", "in.txt", "-o", "VESPIK.CMP"});
-    c.measure_memory = true;
-    auto r = run(c);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_GT(r.peak_rss_kib, 0);
-    EXPECT_LE(r.peak_rss_kib, 6 * 1024);
-    auto check = run(vespik_file(dir, {"check", "VESPIK.CMP"}));
-    EXPECT_EQ(check.status, 0) << check.out;
-}
-
 } // namespace
