@@ -199,7 +199,7 @@ class text_reader {
         return got > 0;
     }
     std::FILE *in;
-    unsigned char buffer[1 << 16];
+    unsigned char buffer[1 << 16] = {};
     std::size_t at = 0, got = 0;
 };
 
