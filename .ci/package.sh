@@ -1,37 +1,63 @@
 #!/usr/bin/env bash
-# Installs what the man page check needs, then builds the Debian package,
+# Builds the Debian package and holds it to lintian (no error, no warning),
 # installs it with dpkg into a scratch root and runs the installed vespik on
-# the installed sample. Also checks the layout of cmake --install.
+# the installed sample. Also checks the layout of cmake --install, and that
+# the installed plain text packs into the installed sample byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" = 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    groff-base dpkg >/dev/null
-fi
+.ci/install.sh build package
 
 echo "== install and Debian package"
-build=build-package
+build="build-package"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 rm -rf "$build"
 cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 expected="bin/vespik
 bin/vespik-file
-share/man/man1/vespik-file.1
-share/man/man1/vespik.1
-share/vespik/VESPIK.CMP"
-installed=$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+share/doc/vespik/changelog.gz
+share/doc/vespik/copyright
+share/man/man1/vespik-file.1.gz
+share/man/man1/vespik.1.gz
+share/vespik/VESPIK.CMP
+share/vespik/sayings.txt"
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
   printf 'cmake --install put these files:\n%s\n' "$installed" >&2
   exit 1
 fi
+# The man pages name the sample's files where the install put them: the
+# installed pages under ROOT (a scratch root or empty), for the prefix PREFIX.
+check_page_paths() { # ROOT PREFIX
+  local page named path
+  for page in "$1$2"/share/man/man1/*.1.gz; do
+    named=$(zcat "$page" | grep -oE "${2//./\\.}/share/vespik/[A-Za-z.]+" | sort -u)
+    if [ -z "$named" ]; then
+      echo "$page names no file under $2/share/vespik" >&2
+      exit 1
+    fi
+    for path in $named; do
+      [ -f "$1$path" ] || { echo "$page names $path, which is not installed" >&2; exit 1; }
+    done
+  done
+}
+check_page_paths "" "$prefix"
+"$prefix/bin/vespik-file" pack "$prefix/share/vespik/sayings.txt" -o "$scratch/repacked.CMP"
+cmp "$scratch/repacked.CMP" "$prefix/share/vespik/VESPIK.CMP"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/vespik_*.deb)
+# Info tags are advice; an error or a warning fails, as does lintian failing.
+if ! lintian --fail-on error,warning "$deb"; then
+  echo "lintian: errors or warnings in $(basename "$deb")" >&2
+  exit 1
+fi
+
 root="$scratch/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
@@ -41,6 +67,7 @@ if ! dpkg --root="$root" --force-depends --log=/dev/null -i "$deb" >"$scratch/dp
   exit 1
 fi
 dpkg --root="$root" -s vespik | grep -q '^Status: install ok installed$'
+check_page_paths "$root" /usr
 
 cd "$root/usr/share/vespik"
 status=0

@@ -5,12 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export DEBIAN_FRONTEND=noninteractive
-packages=(cmake g++ make libgtest-dev clang libclang-rt-14-dev clang-tidy cppcheck valgrind)
-if [ "$(id -u)" = 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-fi
+.ci/install.sh test robustness
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 scratch=$(mktemp -d)
@@ -18,8 +13,9 @@ trap 'rm -rf "$scratch"' EXIT
 
 echo "== robustness: build for the analysers and valgrind"
 rm -rf build-robust
-cmake -S . -B build-robust -DCMAKE_BUILD_TYPE=Debug -DVESPIK_WERROR=ON \
-  -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# -O1 beside what CXXFLAGS holds (-Werror in CI).
+CXXFLAGS="${CXXFLAGS:-} -O1" cmake -S . -B build-robust -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-robust -j "$jobs"
 echo "== robustness: build the fuzz targets (clang, libFuzzer and sanitizers)"
 rm -rf build-fuzz

@@ -4,12 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export DEBIAN_FRONTEND=noninteractive
-packages=(cmake make g++ g++-mingw-w64-x86-64 wine64)
-if [ "$(id -u)" = 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-fi
+.ci/install.sh build windows
 jobs=$(nproc)
 
 echo "== Windows cross build (MinGW-w64), tested under Wine"
@@ -17,7 +12,7 @@ echo "== Windows cross build (MinGW-w64), tested under Wine"
 rm -rf build-windows build-windows-host
 cmake -S . -B build-windows-host -DBUILD_TESTING=OFF
 cmake --build build-windows-host -j "$jobs" --target vespik-file
-cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake -DVESPIK_WERROR=ON \
+cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake \
   -DVESPIK_HOST_FILE_TOOL="$PWD/build-windows-host/vespik-file"
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
