@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         finding(target, "check failed to read bytes in memory");
     if (!one_line_each)
         finding(target, "a finding is not one line at a place in the file");
-    if (problems != summary.problems || findings != summary.problems + summary.notes)
+    if (problems != summary.problems ||
+        findings != summary.problems + summary.notes + summary.warnings)
         finding(target, "the summary does not count the findings reported");
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");

@@ -1,7 +1,9 @@
 // Arbitrary text through pack: what pack accepts must unpack to the text
 // again (CR LF read as LF, a last line given its LF), check clean and read
-// back with the count vespik sees; what it refuses is refused with one line,
-// and only for a reason that the format really has.
+// back with the count vespik sees, with a warning for each blank saying;
+// what it refuses is refused with errors of one line each, and only for a
+// reason that the format really has. Read as entries between lines of "%",
+// it must pack as those entries joined into lines do.
 #include "finding.h"
 #include "reference.h"
 #include "sayings_file.h"
@@ -9,7 +11,9 @@
 #include "vespik_file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,38 +40,140 @@ bool storable(const std::string &back) {
            lines >= 2 && lines <= 32767;
 }
 
+// Lines after the first that hold nothing but white space.
+long blank_lines(const std::string &back) {
+    long blank = 0;
+    bool first = true, only_space = true;
+    for (char c : back) {
+        if (c == '\n') {
+            blank += !first && only_space;
+            first = false;
+            only_space = true;
+        } else {
+            only_space = only_space && reference_is_space(static_cast<unsigned char>(c));
+        }
+    }
+    return blank;
+}
+
+struct pack_run {
+    bool done = false;
+    std::string file;
+    long errors = 0, warnings = 0;
+};
+
+pack_run pack_of(const std::string &text, const std::optional<std::string> &delimiter) {
+    pack_run result;
+    std::FILE *in = stream_of(text);
+    memory_output packed;
+    long others = 0;
+    bool one_line_each = true;
+    vespik_file::failure why;
+    {
+        vespik_file::output_file out(packed.stream, "fuzz.CMP");
+        result.done = vespik_file::pack(
+            in, "fuzz.txt", out,
+            [&](const vespik_file::finding &f) {
+                std::string kind = f.kind;
+                result.errors += kind == "error";
+                result.warnings += kind == "warning";
+                others += kind != "error" && kind != "warning" && kind != "hint";
+                one_line_each &= one_line(f.what) && (kind == "hint" || f.line >= 1);
+            },
+            &why, delimiter);
+    }
+    std::fclose(in);
+    if (!one_line_each || others != 0)
+        finding(target, "a finding is not one line of a known kind, at a place in the text");
+    if (!why.file.empty())
+        finding(target, "pack failed on a text in memory");
+    if (!result.done && result.errors == 0)
+        finding(target, "a refusal does not say where the text is wrong");
+    if (result.done)
+        result.file = packed.text();
+    return result;
+}
+
+// The entries of the text between lines of "%", each joined into one line
+// with single blanks, as a separate model; 8-bit tells of bytes of 0x80 and
+// up outside the delimiter lines.
+std::vector<std::string> entries_of(const std::string &text, bool &eight_bit) {
+    std::vector<std::string> entries;
+    std::string entry;
+    eight_bit = false;
+    auto end_entry = [&] {
+        std::string joined;
+        bool gap = false;
+        for (char c : entry) {
+            if (reference_is_space(static_cast<unsigned char>(c))) {
+                gap = true;
+                continue;
+            }
+            if (gap && !joined.empty())
+                joined += ' ';
+            gap = false;
+            joined += c;
+        }
+        if (!joined.empty())
+            entries.push_back(joined);
+        entry.clear();
+    };
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t lf = text.find('\n', start);
+        std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line == "%" || line == "%\r") {
+            end_entry();
+            continue;
+        }
+        for (char c : line)
+            eight_bit |= static_cast<unsigned char>(c) >= 0x80;
+        entry += line + "\n";
+    }
+    end_entry();
+    return entries;
+}
+
+// With a delimiter, pack writes what it writes for the joined entries one
+// per line, and refuses what those could not be.
+void pack_entries(const std::string &text) {
+    bool eight_bit = false;
+    auto entries = entries_of(text, eight_bit);
+    auto run = pack_of(text, "%");
+    bool storable = !eight_bit && entries.size() >= 2 && entries.size() <= 32767;
+    if (run.done != storable)
+        finding(target, run.done ? "pack -d accepted entries that vespik cannot print back"
+                                 : "pack -d refused entries that the format can hold");
+    if (!run.done)
+        return;
+    std::string lines;
+    for (const auto &e : entries)
+        lines += e + "\n";
+    auto as_lines = pack_of(lines, std::nullopt);
+    if (run.warnings != 0 || !as_lines.done || as_lines.file != run.file)
+        finding(target, "pack -d does not write the entries as pack writes them one per line");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
     const std::string back = normalized(text);
+    pack_entries(text);
 
-    std::FILE *in = stream_of(text);
-    memory_output packed;
-    std::string error;
-    vespik_file::failure why;
-    bool done;
-    {
-        vespik_file::output_file out(packed.stream, "fuzz.CMP");
-        done = vespik_file::pack(
-            in, "fuzz.txt", out,
-            [&](const vespik_file::finding &f) {
-                error += "fuzz.txt:" + std::to_string(f.line) + ":" + std::to_string(f.column) +
-                         ": " + f.kind + ": " + f.what;
-            },
-            &why);
-    }
-    std::fclose(in);
-    if (!done) {
+    auto run = pack_of(text, std::nullopt);
+    if (!run.done) {
         if (storable(back))
             finding(target, "pack refused a text that the format can hold");
-        if (!why.file.empty() || !one_line(error) || error.find(": error: ") == std::string::npos)
-            finding(target, "a refusal is not one finding naming its place");
         return 0;
     }
     if (!storable(back))
         finding(target, "pack accepted a text that vespik cannot print back");
-    const std::string file = packed.text();
+    if (run.errors != 0 || run.warnings != blank_lines(back))
+        finding(target, "an accepted text does not get one warning for each blank saying");
+    vespik_file::failure why;
+    const std::string &file = run.file;
 
     // Every literal byte or word costs one byte, so the body is never longer than the text.
     std::size_t head = file.find('\n') + 1;

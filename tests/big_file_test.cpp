@@ -113,8 +113,10 @@ TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
     check.timeout_seconds = 600;
     r = run(check);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; 0 "
-                     "problems, 0 notes\n");
+    EXPECT_EQ(r.out, "VESPIK.CMP:3:1: warning: control byte 0x00 (NUL) in the saying: vespik "
+                     "prints it as it is, and a terminal does not show it as text\n"
+                     "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; 0 "
+                     "problems, 0 notes, 1 warning\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     // Sparse, but 2 GiB to whatever copies or reads the temporary directory.
@@ -150,6 +152,33 @@ TEST(BigFiles, AllSayingsOfAFullTableAndAMillionLinesMore) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     expect_small(r);
+}
+
+// pack -d streams an entry however long it is: memory stays small.
+TEST(BigFiles, ALongEntryIsPackedInLittleMemory) {
+    // 8 MiB in one entry: held whole, the packer alone would take six times that.
+    std::string entry;
+    while (entry.size() < (8u << 20))
+        entry += "the theory of evolution\n    indented, as it goes on\n";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.txt", "first\n%\n" + entry + "%\n");
+    auto r = run(vespik_file_in(dir, {"pack", "-d", "%", "in.txt", "-o", "VESPIK.CMP"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string packed = read_file(dir + "/VESPIK.CMP");
+    EXPECT_EQ(packed.rfind("2\nfirst\n\x81 \x82 \x85 \x80 ", 0), 0u);
+    EXPECT_LT(packed.size(), entry.size());
+    if (programs_emulated())
+        GTEST_SKIP() << "peak memory left unchecked: under an emulator it is the emulator's";
+#ifdef VESPIK_INSTRUMENTED
+    GTEST_SKIP() << "built with a sanitizer, whose own memory hides the program's";
+#else
+    command c = vespik_file_in(dir, {"pack", "-d", "%", "in.txt", "-o", "again.CMP"});
+    c.measure_memory = true;
+    r = run(c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(r.peak_rss_kib, 0);
+    EXPECT_LE(r.peak_rss_kib, 6 * 1024);
+#endif
 }
 
 } // namespace

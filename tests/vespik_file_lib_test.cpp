@@ -226,7 +226,8 @@ check_result check_bytes(const std::string &bytes) {
 
 TEST(Pack, WritesTheCountThenTheCodedLines) {
     auto packed = pack_text("The theory\r\nof evolution\n\n0 is it.");
-    EXPECT_EQ(packed.error, "");
+    EXPECT_EQ(packed.error, "3:1: warning: empty saying (a blank line): when vespik chooses it, it "
+                            "prints only an empty line\n");
     EXPECT_EQ(packed.sayings, 4);
     EXPECT_EQ(packed.bytes, "4\n\x93 \x82\n\x85 \x80\n\n0 \x88 \xbf.\n");
 }
@@ -283,6 +284,15 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
     struct refusal {
         std::string text, error;
     };
+    // Every problem is reported; bytes of 0x80 and up end in a hint.
+    const std::string only_one = "\n2:1: error: only one saying: a sayings file needs at "
+                                 "least 2, since vespik never prints the last one left";
+    const std::string hint = "\n0:0: hint: a sayings file holds 7-bit text only, since "
+                             "bytes of 0x80 and up stand for words; ";
+    const std::string utf8_hint = hint + "to convert UTF-8 text, try iconv -f UTF-8 -t "
+                                         "ASCII//TRANSLIT";
+    const std::string latin1_hint = hint + "the text is not UTF-8: if it is Latin-1, try iconv "
+                                           "-f LATIN1 -t ASCII//TRANSLIT";
     const refusal cases[] = {
         {"", "1:1: error: no sayings: a sayings file needs at least 2"},
         {"only one\n", "2:1: error: only one saying: a sayings file needs at least 2, "
@@ -300,16 +310,17 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
         {"\rfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                               "0x0D): the count at the head of the file would swallow it"},
         {"\v\n", "1:1: error: the first saying starts with white space (byte 0x0B): the "
-                 "count at the head of the file would swallow it"},
+                 "count at the head of the file would swallow it" +
+                     only_one},
         {"\f\n", "1:1: error: the first saying starts with white space (byte 0x0C): the "
-                 "count at the head of the file would swallow it"},
+                 "count at the head of the file would swallow it" +
+                     only_one},
         {"first\nsecond caf\xc3\xa9\n",
-         "2:11: error: byte 0xC3 is not 7-bit text: a sayings file holds only bytes below "
-         "0x80 as they are, since 0x80 and up stand for words"},
-        {"a\r\n\x80\n", "2:1: error: byte 0x80 is not 7-bit text: a sayings file holds "
-                        "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
-        {"a\nb\n\xff", "3:1: error: byte 0xFF is not 7-bit text: a sayings file holds "
-                       "only bytes below 0x80 as they are, since 0x80 and up stand for words"},
+         "2:11: error: character U+00E9 is not 7-bit text" + utf8_hint},
+        {"a\r\n\x80\n",
+         "2:1: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character" + latin1_hint},
+        {"a\nb\n\xff",
+         "3:1: error: byte 0xFF is not 7-bit text, nor part of a UTF-8 character" + latin1_hint},
     };
     for (const auto &c : cases) {
         auto packed = pack_text(c.text);
@@ -327,11 +338,14 @@ TEST(Pack, HoldsAtMost32767Sayings) {
     EXPECT_EQ(most.sayings, 32767) << most.error;
     EXPECT_EQ(most.bytes.rfind("32767\nx\n\x81\nx\n", 0), 0u);
     EXPECT_EQ(check_bytes(most.bytes).summary.problems, 0u);
-    for (const char *more : {"\n", "x", "x\n"}) {
+    const std::string blank = "32768:1: warning: empty saying (a blank line): when vespik "
+                              "chooses it, it prints only an empty line\n";
+    for (auto [more, also] : {std::pair{"\n", blank}, {"x", ""}, {"x\n", ""}}) {
         auto refused = pack_text(text + more);
         EXPECT_EQ(refused.sayings, -1);
         EXPECT_EQ(refused.error, "32768:1: error: more than 32767 sayings: a sayings file "
-                                 "holds at most 32767\n");
+                                 "holds at most 32767\n" +
+                                     also);
     }
 }
 

@@ -81,21 +81,18 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     const bool root = geteuid() == 0;
     const uid_t nobody_uid = nobody().first;
     const gid_t nobody_gid = nobody().second;
+    const std::vector<std::string> pack_out = {"pack", "in.txt", "-o", "OUT.CMP"};
+    using result_check = std::function<void(scene &, const command_result &)>;
     struct out_case {
-        const char *what;
-        std::function<void(scene &)> make;
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-        std::function<void(scene &, const command_result &)> holds;
+        const char *what = "";
+        std::function<void(scene &)> make = [](scene &) {};
+        std::vector<std::string> args{};
+        int status = 0;
+        std::string err{};
+        result_check holds = [](scene &, const command_result &) {};
         bool needs_root = false;
         bool as_nobody = false; // as root, run as nobody; otherwise as who we are
         bool output_pipe = false;
-    };
-    auto unchanged = [](const char *name) {
-        return [name](scene &s, const command_result &) {
-            EXPECT_EQ(read_file(s.path(name)), old_out);
-        };
     };
     auto old_file = [](const char *name, mode_t mode) {
         return [name, mode](scene &s) {
@@ -103,161 +100,174 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             chmod(s.path(name).c_str(), mode);
         };
     };
-    const std::vector<std::string> pack_out = {"pack", "in.txt", "-o", "OUT.CMP"};
+    auto packed_with_mode = [](const char *name, mode_t mode) -> result_check {
+        return [name, mode](scene &s, const command_result &) {
+            EXPECT_EQ(read_file(s.path(name)), three_packed);
+            EXPECT_EQ(status_of(s.path(name)).st_mode & 07777, mode);
+        };
+    };
+    const result_check unchanged = [](scene &s, const command_result &) {
+        EXPECT_EQ(read_file(s.path("OUT.CMP")), old_out);
+    };
+    auto on_standard_output = [](const std::string &bytes) -> result_check {
+        return [bytes](scene &, const command_result &r) { EXPECT_EQ(r.out, bytes); };
+    };
     const out_case cases[] = {
-        {"absent: made as > makes it", [](scene &) {}, pack_out, 0, "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
-             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0666 & ~umask_now());
-         }},
-        {"a regular file: replaced, its mode kept", old_file("OUT.CMP", 0640), pack_out, 0, "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
-             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0640u);
-         }},
-        {"a regular file of another user: its owner, group and mode kept",
-         [&](scene &s) {
-             write_file(s.path("OUT.CMP"), old_out);
-             ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
-             chmod(s.path("OUT.CMP").c_str(), 0604);
-         },
-         pack_out, 0, "",
-         [&](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
-             struct stat st = status_of(s.path("OUT.CMP"));
-             EXPECT_EQ(st.st_uid, nobody_uid);
-             EXPECT_EQ(st.st_gid, nobody_gid);
-             EXPECT_EQ(st.st_mode & 07777, 0604u);
-         },
-         true},
-        {"a read-only file for a user who may not write it: refused, as > refuses it",
-         [&](scene &s) {
-             write_file(s.path("OUT.CMP"), old_out);
-             chmod(s.path("OUT.CMP").c_str(), 0444);
-             if (root) { // a directory nobody may write in, so that a rename could replace it
-                 ASSERT_EQ(chown(s.dir.c_str(), nobody_uid, nobody_gid), 0);
+        {.what = "absent: made as > makes it",
+         .args = pack_out,
+         .holds = packed_with_mode("OUT.CMP", 0666 & ~umask_now())},
+        {.what = "a regular file: replaced, its mode kept",
+         .make = old_file("OUT.CMP", 0640),
+         .args = pack_out,
+         .holds = packed_with_mode("OUT.CMP", 0640)},
+        {.what = "a regular file of another user: its owner, group and mode kept",
+         .make =
+             [&](scene &s) {
+                 write_file(s.path("OUT.CMP"), old_out);
                  ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
-             }
-         },
-         pack_out, 1, "vespik-file: OUT.CMP: Permission denied\n", unchanged("OUT.CMP"), false,
-         true},
-        {"a read-only file for root: written, as > writes it", old_file("OUT.CMP", 0444), pack_out,
-         0, "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
-             EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0444u);
-         },
-         true},
-        {"a chain of symlinks: the links stay, the file at their end is replaced",
-         [](scene &s) {
-             mkdir(s.path("sub").c_str(), 0755);
-             mkdir(s.path("data").c_str(), 0755);
-             write_file(s.path("data/end.CMP"), old_out);
-             chmod(s.path("data/end.CMP").c_str(), 0640);
-             ASSERT_EQ(symlink("../data/end.CMP", s.path("sub/link").c_str()), 0);
-             ASSERT_EQ(symlink("sub/link", s.path("OUT.CMP").c_str()), 0);
-         },
-         pack_out, 0, "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(link_text(s.path("OUT.CMP")), "sub/link");
-             EXPECT_EQ(link_text(s.path("sub/link")), "../data/end.CMP");
-             EXPECT_EQ(read_file(s.path("data/end.CMP")), three_packed);
-             EXPECT_EQ(status_of(s.path("data/end.CMP")).st_mode & 07777, 0640u);
-             EXPECT_EQ(names_in(s.path("data")), std::vector<std::string>{"end.CMP"});
-             EXPECT_EQ(names_in(s.path("sub")), std::vector<std::string>{"link"});
-         }},
-        {"a dangling symlink: the file it names is made",
-         [](scene &s) { ASSERT_EQ(symlink("made.CMP", s.path("OUT.CMP").c_str()), 0); }, pack_out,
-         0, "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(link_text(s.path("OUT.CMP")), "made.CMP");
-             EXPECT_EQ(read_file(s.path("made.CMP")), three_packed);
-         }},
-        {"a dangling symlink into no directory: the message names OUT",
-         [](scene &s) { ASSERT_EQ(symlink("nowhere/x.CMP", s.path("OUT.CMP").c_str()), 0); },
-         pack_out, 1, "vespik-file: OUT.CMP: No such file or directory\n",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(link_text(s.path("OUT.CMP")), "nowhere/x.CMP");
-         }},
-        {"a FIFO with a reader: written through, the FIFO stays",
-         [](scene &s) {
-             ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
-             // Open for both, so that neither end waits for the other; what
-             // is written stays in the pipe until read here.
-             s.fifo = open(s.path("OUT.CMP").c_str(), O_RDWR | O_NONBLOCK);
-             ASSERT_GE(s.fifo, 0);
-         },
-         pack_out, 0, "",
-         [](scene &s, const command_result &) {
-             char bytes[4096];
-             ssize_t n = read(s.fifo, bytes, sizeof bytes);
-             EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), three_packed);
-             EXPECT_TRUE(S_ISFIFO(status_of(s.path("OUT.CMP")).st_mode));
-         }},
-        {"a character device: written through, the device stays",
-         [](scene &s) {
-             ASSERT_EQ(mknod(s.path("OUT.CMP").c_str(), S_IFCHR | 0666, null_device), 0);
-         },
-         pack_out, 0, "",
-         [](scene &s, const command_result &) {
-             struct stat st = status_of(s.path("OUT.CMP"));
-             EXPECT_TRUE(S_ISCHR(st.st_mode));
-             EXPECT_EQ(st.st_rdev, null_device);
-         },
-         true},
-        {"a socket: refused, as > refuses it",
-         [](scene &s) {
-             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::string name = s.path("OUT.CMP");
-             ASSERT_LT(name.size(), sizeof address.sun_path);
-             name.copy(address.sun_path, name.size());
-             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-             close(fd);
-         },
-         pack_out, 1, "vespik-file: OUT.CMP: No such device or address\n",
-         [](scene &s, const command_result &) {
-             EXPECT_TRUE(S_ISSOCK(status_of(s.path("OUT.CMP")).st_mode));
-         }},
-        {"/dev/stdout going to a file: written to standard output",
-         [](scene &) {},
-         {"pack", "in.txt", "-o", "/dev/stdout"},
-         0,
-         "",
-         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three_packed); }},
-        {"/dev/stdout going to a pipe: written to standard output",
-         [](scene &) {},
-         {"pack", "in.txt", "-o", "/dev/stdout"},
-         0,
-         "",
-         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three_packed); },
-         false,
-         false,
-         true},
-        {"/dev/fd/1 going to a file: written to standard output",
-         [](scene &) {},
-         {"unpack", "in.CMP", "-o", "/dev/fd/1"},
-         0,
-         "",
-         [](scene &, const command_result &r) { EXPECT_EQ(r.out, three); }},
-        {"the text itself: packed in its place",
-         [](scene &) {},
-         {"pack", "in.txt", "-o", "in.txt"},
-         0,
-         "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("in.txt")), three_packed);
-         }},
-        {"the sayings file itself, through a symlink: unpacked in its place",
-         [](scene &s) { ASSERT_EQ(symlink("in.CMP", s.path("OUT.CMP").c_str()), 0); },
-         {"unpack", "OUT.CMP", "-o", "in.CMP"},
-         0,
-         "",
-         [](scene &s, const command_result &) {
-             EXPECT_EQ(read_file(s.path("in.CMP")), three);
-             EXPECT_EQ(link_text(s.path("OUT.CMP")), "in.CMP");
-         }},
+                 chmod(s.path("OUT.CMP").c_str(), 0604);
+             },
+         .args = pack_out,
+         .holds =
+             [&](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("OUT.CMP")), three_packed);
+                 struct stat st = status_of(s.path("OUT.CMP"));
+                 EXPECT_EQ(st.st_uid, nobody_uid);
+                 EXPECT_EQ(st.st_gid, nobody_gid);
+                 EXPECT_EQ(st.st_mode & 07777, 0604u);
+             },
+         .needs_root = true},
+        {.what = "a read-only file for a user who may not write it: refused, as > refuses it",
+         .make =
+             [&](scene &s) {
+                 write_file(s.path("OUT.CMP"), old_out);
+                 chmod(s.path("OUT.CMP").c_str(), 0444);
+                 if (root) { // a directory nobody may write in, so that a rename could replace it
+                     ASSERT_EQ(chown(s.dir.c_str(), nobody_uid, nobody_gid), 0);
+                     ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
+                 }
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: Permission denied\n",
+         .holds = unchanged,
+         .as_nobody = true},
+        {.what = "a read-only file for root: written, as > writes it",
+         .make = old_file("OUT.CMP", 0444),
+         .args = pack_out,
+         .holds = packed_with_mode("OUT.CMP", 0444),
+         .needs_root = true},
+        {.what = "a chain of symlinks: the links stay, the file at their end is replaced",
+         .make =
+             [](scene &s) {
+                 mkdir(s.path("sub").c_str(), 0755);
+                 mkdir(s.path("data").c_str(), 0755);
+                 write_file(s.path("data/end.CMP"), old_out);
+                 chmod(s.path("data/end.CMP").c_str(), 0640);
+                 ASSERT_EQ(symlink("../data/end.CMP", s.path("sub/link").c_str()), 0);
+                 ASSERT_EQ(symlink("sub/link", s.path("OUT.CMP").c_str()), 0);
+             },
+         .args = pack_out,
+         .holds =
+             [&](scene &s, const command_result &r) {
+                 EXPECT_EQ(link_text(s.path("OUT.CMP")), "sub/link");
+                 EXPECT_EQ(link_text(s.path("sub/link")), "../data/end.CMP");
+                 packed_with_mode("data/end.CMP", 0640)(s, r);
+                 EXPECT_EQ(names_in(s.path("data")), std::vector<std::string>{"end.CMP"});
+                 EXPECT_EQ(names_in(s.path("sub")), std::vector<std::string>{"link"});
+             }},
+        {.what = "a dangling symlink: the file it names is made",
+         .make = [](scene &s) { ASSERT_EQ(symlink("made.CMP", s.path("OUT.CMP").c_str()), 0); },
+         .args = pack_out,
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(link_text(s.path("OUT.CMP")), "made.CMP");
+                 EXPECT_EQ(read_file(s.path("made.CMP")), three_packed);
+             }},
+        {.what = "a dangling symlink into no directory: the message names OUT",
+         .make =
+             [](scene &s) { ASSERT_EQ(symlink("nowhere/x.CMP", s.path("OUT.CMP").c_str()), 0); },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: No such file or directory\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(link_text(s.path("OUT.CMP")), "nowhere/x.CMP");
+             }},
+        {.what = "a FIFO with a reader: written through, the FIFO stays",
+         .make =
+             [](scene &s) {
+                 ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
+                 // Open for both, so that neither end waits for the other; what
+                 // is written stays in the pipe until read here.
+                 s.fifo = open(s.path("OUT.CMP").c_str(), O_RDWR | O_NONBLOCK);
+                 ASSERT_GE(s.fifo, 0);
+             },
+         .args = pack_out,
+         .holds =
+             [](scene &s, const command_result &) {
+                 char bytes[4096];
+                 ssize_t n = read(s.fifo, bytes, sizeof bytes);
+                 EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0),
+                           three_packed);
+                 EXPECT_TRUE(S_ISFIFO(status_of(s.path("OUT.CMP")).st_mode));
+             }},
+        {.what = "a character device: written through, the device stays",
+         .make =
+             [](scene &s) {
+                 ASSERT_EQ(mknod(s.path("OUT.CMP").c_str(), S_IFCHR | 0666, null_device), 0);
+             },
+         .args = pack_out,
+         .holds =
+             [](scene &s, const command_result &) {
+                 struct stat st = status_of(s.path("OUT.CMP"));
+                 EXPECT_TRUE(S_ISCHR(st.st_mode));
+                 EXPECT_EQ(st.st_rdev, null_device);
+             },
+         .needs_root = true},
+        {.what = "a socket: refused, as > refuses it",
+         .make =
+             [](scene &s) {
+                 int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 std::string name = s.path("OUT.CMP");
+                 ASSERT_LT(name.size(), sizeof address.sun_path);
+                 name.copy(address.sun_path, name.size());
+                 ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+                 close(fd);
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: No such device or address\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_TRUE(S_ISSOCK(status_of(s.path("OUT.CMP")).st_mode));
+             }},
+        {.what = "/dev/stdout going to a file: written to standard output",
+         .args = {"pack", "in.txt", "-o", "/dev/stdout"},
+         .holds = on_standard_output(three_packed)},
+        {.what = "/dev/stdout going to a pipe: written to standard output",
+         .args = {"pack", "in.txt", "-o", "/dev/stdout"},
+         .holds = on_standard_output(three_packed),
+         .output_pipe = true},
+        {.what = "/dev/fd/1 going to a file: written to standard output",
+         .args = {"unpack", "in.CMP", "-o", "/dev/fd/1"},
+         .holds = on_standard_output(three)},
+        {.what = "the text itself: packed in its place",
+         .args = {"pack", "in.txt", "-o", "in.txt"},
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("in.txt")), three_packed);
+             }},
+        {.what = "the sayings file itself, through a symlink: unpacked in its place",
+         .make = [](scene &s) { ASSERT_EQ(symlink("in.CMP", s.path("OUT.CMP").c_str()), 0); },
+         .args = {"unpack", "OUT.CMP", "-o", "in.CMP"},
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("in.CMP")), three);
+                 EXPECT_EQ(link_text(s.path("OUT.CMP")), "in.CMP");
+             }},
     };
     for (bool named : {false, true}) {
         for (const auto &c : cases) {
@@ -445,95 +455,78 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
 }
 
 TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
-    struct closed_case {
-        const char *what;
-        std::vector<std::string> args;
-        bool input, output, error; // closed at start
-        int status;
-        std::string err;
-        std::string out_file; // OUT.CMP afterwards
-    };
     const std::string no_input = "vespik-file: standard input: Bad file descriptor\n";
     const std::string no_output = "vespik-file: standard output: Bad file descriptor\n";
+    const std::vector<std::string> pack_text = {"pack", "in.txt", "-o", "OUT.CMP"};
+    struct closed_case {
+        const char *what = "";
+        std::vector<std::string> args{};
+        bool input = false, output = false, error = false; // closed at start
+        int status = 0;
+        std::string err{};
+        std::string out_file = old_out; // OUT.CMP afterwards
+        std::string text = three;       // in.txt
+    };
     const closed_case cases[] = {
-        {"pack -o OUT, reading standard input",
-         {"pack", "-o", "OUT.CMP"},
-         true,
-         false,
-         false,
-         1,
-         no_input,
-         old_out},
-        {"pack to standard output, reading standard input",
-         {"pack"},
-         true,
-         false,
-         false,
-         1,
-         no_input,
-         old_out},
-        {"unpack -o OUT, reading standard input",
-         {"unpack", "-o", "OUT.CMP"},
-         true,
-         false,
-         false,
-         1,
-         no_input,
-         old_out},
-        {"check, reading standard input", {"check"}, true, false, false, 1, no_input, old_out},
-        {"pack TEXT -o OUT",
-         {"pack", "in.txt", "-o", "OUT.CMP"},
-         true,
-         false,
-         false,
-         0,
-         "",
-         three_packed},
-        {"pack TEXT -o OUT, input and error closed",
-         {"pack", "in.txt", "-o", "OUT.CMP"},
-         true,
-         false,
-         true,
-         0,
-         "",
-         three_packed},
-        {"pack TEXT -o OUT, all three closed",
-         {"pack", "in.txt", "-o", "OUT.CMP"},
-         true,
-         true,
-         true,
-         0,
-         "",
-         three_packed},
-        {"pack TEXT to standard output",
-         {"pack", "in.txt"},
-         false,
-         true,
-         false,
-         1,
-         no_output,
-         old_out},
-        {"unpack CMP to standard output",
-         {"unpack", "in.CMP"},
-         false,
-         true,
-         false,
-         1,
-         no_output,
-         old_out},
-        {"check CMP, its report to standard output",
-         {"check", "in.CMP"},
-         false,
-         true,
-         false,
-         1,
-         no_output,
-         old_out},
+        {.what = "pack -o OUT, reading standard input",
+         .args = {"pack", "-o", "OUT.CMP"},
+         .input = true,
+         .status = 1,
+         .err = no_input},
+        {.what = "pack to standard output, reading standard input",
+         .args = {"pack"},
+         .input = true,
+         .status = 1,
+         .err = no_input},
+        {.what = "unpack -o OUT, reading standard input",
+         .args = {"unpack", "-o", "OUT.CMP"},
+         .input = true,
+         .status = 1,
+         .err = no_input},
+        {.what = "check, reading standard input",
+         .args = {"check"},
+         .input = true,
+         .status = 1,
+         .err = no_input},
+        {.what = "pack TEXT -o OUT", .args = pack_text, .input = true, .out_file = three_packed},
+        {.what = "pack TEXT -o OUT, input and error closed",
+         .args = pack_text,
+         .input = true,
+         .error = true,
+         .out_file = three_packed},
+        // A file opened as descriptor 2 would get the warning written into it.
+        {.what = "pack TEXT -o OUT with a warning, input and error closed",
+         .args = pack_text,
+         .input = true,
+         .error = true,
+         .out_file = "3\n\x93 \x82\n\n\x88 \xbf\n",
+         .text = "The theory\n\nis it\n"},
+        {.what = "pack TEXT -o OUT, all three closed",
+         .args = pack_text,
+         .input = true,
+         .output = true,
+         .error = true,
+         .out_file = three_packed},
+        {.what = "pack TEXT to standard output",
+         .args = {"pack", "in.txt"},
+         .output = true,
+         .status = 1,
+         .err = no_output},
+        {.what = "unpack CMP to standard output",
+         .args = {"unpack", "in.CMP"},
+         .output = true,
+         .status = 1,
+         .err = no_output},
+        {.what = "check CMP, its report to standard output",
+         .args = {"check", "in.CMP"},
+         .output = true,
+         .status = 1,
+         .err = no_output},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = make_temp_dir();
-        write_file(dir + "/in.txt", three);
+        write_file(dir + "/in.txt", c.text);
         write_file(dir + "/in.CMP", three_packed);
         write_file(dir + "/OUT.CMP", old_out);
         auto command = tool(dir, c.args);
@@ -545,7 +538,7 @@ TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.error ? "" : c.err);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(read_file(dir + "/in.txt"), three);
+        EXPECT_EQ(read_file(dir + "/in.txt"), c.text);
         EXPECT_EQ(read_file(dir + "/in.CMP"), three_packed);
         EXPECT_EQ(read_file(dir + "/OUT.CMP"), c.out_file);
         EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "in.CMP", "in.txt"}));

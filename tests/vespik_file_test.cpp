@@ -91,6 +91,7 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
         std::string text{};
         std::string where{}; // LINE:COLUMN
         std::string err{};
+        std::string hint{}; // the line after the findings, when there is one
     };
     const refusal cases[] = {
         {.text = " lead\nb\n",
@@ -99,8 +100,10 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
                 "the file would swallow it"},
         {.text = "a\nna\xefve\n",
          .where = "2:3",
-         .err = "byte 0xEF is not 7-bit text: a sayings file holds only bytes below 0x80 as they "
-                "are, since 0x80 and up stand for words"},
+         .err = "byte 0xEF is not 7-bit text, nor part of a UTF-8 character",
+         .hint = "a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for "
+                 "words; the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
+                 "ASCII//TRANSLIT"},
         {.text = "alone\n",
          .where = "2:1",
          .err = "only one saying: a sayings file needs at least 2, since vespik never prints the "
@@ -116,7 +119,8 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
               std::pair{std::vector<std::string>{"pack", "in.txt"}, "in.txt"}}) {
             auto r = run(vespik_file_in(dir, args, dir + "/in.txt"));
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, std::string(name) + ":" + c.where + ": error: " + c.err + "\n");
+            EXPECT_EQ(r.err, std::string(name) + ":" + c.where + ": error: " + c.err + "\n" +
+                                 (c.hint.empty() ? "" : name + (": hint: " + c.hint + "\n")));
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), three_packed);
             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));

@@ -14,7 +14,12 @@ std::string counted(std::uint64_t n, const char *one, const char *many) {
 
 // What each byte of a line means to the check: the bytes its word saves,
 // and whether it is worth a finding.
-enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2 };
+enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2, control = 4 };
+// Control bytes that a terminal does not show as text; TAB and CR lay out a
+// line, so they pass (a CR gets a note of its own).
+constexpr bool is_control(int b) {
+    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+}
 struct byte_table {
     std::uint8_t saved[256];
     std::uint8_t remark[256];
@@ -22,33 +27,61 @@ struct byte_table {
         for (int b = 0; b < 256; ++b) {
             const char *word = word_of(static_cast<unsigned char>(b));
             saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
-            remark[b] = b == '\r' ? carriage_return : b >= first_code + word_count ? no_word : plain;
+            remark[b] = b == '\r'                      ? carriage_return
+                        : b >= first_code + word_count ? no_word
+                        : is_control(b)                ? control
+                                                       : plain;
         }
     }
 };
 const byte_table table;
+
+std::string control_byte(unsigned char c) {
+    const char *name = c == 0x00   ? "NUL"
+                       : c == 0x07 ? "bell"
+                       : c == 0x08 ? "backspace"
+                       : c == 0x0B ? "vertical tab"
+                       : c == 0x0C ? "form feed"
+                       : c == 0x1B ? "escape"
+                       : c == 0x7F ? "delete"
+                                   : nullptr;
+    return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "");
+}
 
 // The body, line by line, as read_lines hands it over.
 struct body_scan {
     const reporter &report;
     check_summary &summary;
     bool usable;
-    std::uint64_t count; // the count at the head, when usable
-    std::uint64_t line;  // where the current line stands in the file
+    std::uint64_t count;  // the count at the head, when usable
+    std::uint64_t line;   // where the current line stands in the file
     std::uint64_t column; // where the next byte of it stands
     std::uint64_t past_count_line = 0;
-    bool line_start = true, cr_noted = false, open_line = false;
+    bool line_start = true, cr_noted = false, control_noted = false, open_line = false;
+    bool blank = true;              // the line holds only white space so far
+    std::uint64_t start_column = 1; // where the line began
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
              const std::string &what) {
         report({at_line, at_column, problem ? "problem" : "note", what});
         ++(problem ? summary.problems : summary.notes);
     }
+    void warn(std::uint64_t at_line, std::uint64_t at_column, const std::string &what) {
+        report({at_line, at_column, "warning", what});
+        ++summary.warnings;
+    }
+    // An empty line, or one of white space only, is a saying that shows as
+    // nothing. end: where the line ends.
+    void warn_if_blank(std::uint64_t end) {
+        if (blank)
+            warn(line, start_column, empty_saying(end != start_column));
+    }
 
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {
         if (line_start) {
             if (usable && summary.sayings == count)
                 past_count_line = line;
+            start_column = column;
             line_start = false;
         }
         // Most pieces hold nothing to remark on: one quick sweep tells.
@@ -60,6 +93,11 @@ struct body_scan {
         }
         summary.saved += saved;
         summary.bytes += size;
+        // Sayings rarely start with white space: this mostly looks at one byte.
+        for (std::size_t i = 0; blank && i < size; ++i)
+            blank = is_space(bytes[i]);
+        if (line_ends)
+            warn_if_blank(column + size);
         if (remarks != 0) {
             for (std::size_t i = 0; i < size; ++i) {
                 unsigned char c = bytes[i];
@@ -71,6 +109,12 @@ struct body_scan {
                     say(line, column + i, true,
                         "byte " + hex(c) +
                             " is no word code (those are 0x80 to 0xD7): vespik prints it as it is");
+                } else if (table.remark[c] == control && !control_noted) {
+                    warn(line, column + i,
+                         control_byte(c) +
+                             " in the saying: vespik prints it as it is, and a terminal does not "
+                             "show it as text");
+                    control_noted = true;
                 }
             }
         }
@@ -82,7 +126,8 @@ struct body_scan {
             ++line;
             column = 1;
             line_start = true;
-            cr_noted = false;
+            cr_noted = control_noted = false;
+            blank = true;
         }
     }
 };
@@ -105,8 +150,8 @@ int peek(std::FILE *in) {
 
 } // namespace
 
-bool check(std::FILE *in, const std::string &name, const reporter &report,
-           check_summary *summary, failure *why) {
+bool check(std::FILE *in, const std::string &name, const reporter &report, check_summary *summary,
+           failure *why) {
     *summary = {};
     auto read_failed = [&](int cause) {
         *why = {name, cause, ""};
@@ -120,7 +165,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report,
     if (std::ferror(in))
         return read_failed(errno);
     summary->bytes = head.bytes;
-    body_scan scan{report, *summary, count >= 1, static_cast<std::uint64_t>(count),
+    body_scan scan{report,         *summary,        count >= 1, static_cast<std::uint64_t>(count),
                    head.body.line, head.body.column};
 
     if (!head.has_number) {
@@ -162,6 +207,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report,
     if (int error = read_lines(in, take_piece, &scan); error != 0)
         return read_failed(error);
     if (scan.open_line) {
+        scan.warn_if_blank(scan.column);
         ++summary->sayings;
         scan.say(scan.line, scan.column, false,
                  "the last line ends without LF: vespik prints it with no line end and no empty "

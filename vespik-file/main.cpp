@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,29 +17,36 @@ using namespace vespik_file;
 
 const char help[] =
     "Usage: vespik-file pack [TEXT] [-o OUT]\n"
+    "       vespik-file pack -d LINE [TEXT] [-o OUT]\n"
     "       vespik-file unpack [CMP] [-o OUT]\n"
     "       vespik-file check [CMP]\n"
     "\n"
-    "Makes, expands and checks sayings files, the VESPIK.CMP files that vespik reads.\n"
+    "Makes, expands and checks sayings files, the VESPIK.CMP files vespik reads.\n"
     "\n"
-    "  pack    plain text, one saying per line, into a sayings file, with the fewest\n"
-    "          bytes: table words become one-byte codes. Refuses (one line on standard\n"
-    "          error, status 1, nothing written) text that vespik could not print back\n"
-    "          exactly: bytes of 0x80 and up, a first saying that is empty or starts with\n"
-    "          white space, fewer than 2 or more than 32767 sayings.\n"
+    "  pack    plain text, one saying per line, into a sayings file, with the\n"
+    "          fewest bytes: table words become one-byte codes. Refuses (status 1,\n"
+    "          nothing written) text that vespik could not print back exactly,\n"
+    "          with one line on standard error for each problem: each line with\n"
+    "          bytes of 0x80 and up, a first saying that is empty or starts with\n"
+    "          white space, fewer than 2 or more than 32767 sayings. Packs empty\n"
+    "          sayings, with a warning for each.\n"
     "  unpack  a sayings file back into plain text, each line as vespik prints it.\n"
-    "  check   reads a sayings file as vespik does and reports its problems and notes,\n"
-    "          one line each as FILE:LINE:COLUMN, then a summary. Status 0 when it found\n"
-    "          no problem, 1 when it did.\n"
+    "  check   reads a sayings file as vespik does and reports its problems,\n"
+    "          notes and warnings, one line each as FILE:LINE:COLUMN, then a\n"
+    "          summary. Status 0 when it found no problem, 1 when it did.\n"
     "\n"
     "TEXT and CMP are read from standard input when missing or -, and are called\n"
     "<stdin> in messages then. OUT is standard output when missing or -; otherwise\n"
     "it is written beside OUT first and renamed into place once complete, so a\n"
     "failure leaves an existing OUT as it was.\n"
     "\n"
-    "  -o OUT     write to OUT (pack and unpack)\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -o OUT      write to OUT (pack and unpack)\n"
+    "  -d LINE, --delimiter=LINE\n"
+    "              (pack) the sayings are the entries between lines that are\n"
+    "              exactly LINE, such as %; each entry becomes a saying of one\n"
+    "              line, its white space and line ends made single blanks\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 success, 1 refused input, a problem found or a failed read or\n"
     "write, 2 a usage error.\n";
@@ -58,12 +66,16 @@ int fail(const failure &why) {
     return 1;
 }
 
-// Findings name the place as FILE:LINE:COLUMN, as compilers do.
+// Findings name the place as FILE:LINE:COLUMN, as compilers do; one about
+// the whole input names the file alone.
 reporter report_to(std::FILE *stream, const std::string &name) {
     return [stream, name](const finding &f) {
-        std::fprintf(stream, "%s:%llu:%llu: %s: %s\n", name.c_str(),
-                     static_cast<unsigned long long>(f.line),
-                     static_cast<unsigned long long>(f.column), f.kind, f.what.c_str());
+        if (f.line == 0)
+            std::fprintf(stream, "%s: %s: %s\n", name.c_str(), f.kind, f.what.c_str());
+        else
+            std::fprintf(stream, "%s:%llu:%llu: %s: %s\n", name.c_str(),
+                         static_cast<unsigned long long>(f.line),
+                         static_cast<unsigned long long>(f.column), f.kind, f.what.c_str());
     };
 }
 
@@ -124,7 +136,8 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
-int pack_command(const std::string &text, const std::string &out_path) {
+int pack_command(const std::string &text, const std::string &out_path,
+                 const std::optional<std::string> &delimiter) {
     // Bytes of word codes on a terminal are garbage, and may be taken as
     // commands by it.
     if (to_standard_output(out_path) && platform::is_terminal(stdout)) {
@@ -137,7 +150,7 @@ int pack_command(const std::string &text, const std::string &out_path) {
     if (!open_input(text, in, &why) || !open_standard_output(out_path, &why))
         return fail(why);
     output_file out(out_path, false);
-    if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why))
+    if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }
@@ -163,12 +176,14 @@ int check_command(const std::string &cmp) {
     check_summary s;
     if (!vespik_file::check(in.stream, in.name, report_to(stdout, in.name), &s, &why))
         return fail(why);
-    std::printf("%s: %s, %s, %s saved by word codes; %s, %s\n", in.name.c_str(),
+    // Warnings are counted only where there are any.
+    std::printf("%s: %s, %s, %s saved by word codes; %s, %s%s\n", in.name.c_str(),
                 counted(s.sayings, "saying", "sayings").c_str(),
                 counted(s.bytes, "byte", "bytes").c_str(),
                 counted(s.saved, "byte", "bytes").c_str(),
                 counted(s.problems, "problem", "problems").c_str(),
-                counted(s.notes, "note", "notes").c_str());
+                counted(s.notes, "note", "notes").c_str(),
+                s.warnings > 0 ? (", " + counted(s.warnings, "warning", "warnings")).c_str() : "");
     return finish_standard_output(s.problems > 0 ? 1 : 0);
 }
 
@@ -194,6 +209,7 @@ int main(int argc, char **argv) {
                                              : "unknown subcommand '" + command + "'");
 
     std::string file, out_path, extra;
+    std::optional<std::string> delimiter;
     bool have_file = false, have_out = false, options_done = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -209,6 +225,21 @@ int main(int argc, char **argv) {
             else
                 return usage_error("-o needs a file name");
             have_out = true;
+        } else if (!options_done && command == "pack" &&
+                   (arg.rfind("-d", 0) == 0 || arg.rfind("--delimiter=", 0) == 0 ||
+                    arg == "--delimiter")) {
+            if (delimiter)
+                return usage_error("-d given twice");
+            if (arg.rfind("--delimiter=", 0) == 0)
+                delimiter = arg.substr(12);
+            else if (arg.size() > 2 && arg != "--delimiter")
+                delimiter = arg.substr(2);
+            else if (i + 1 < args.size())
+                delimiter = args[++i];
+            else
+                return usage_error(arg + " needs a line");
+            if (delimiter->find('\n') != std::string::npos)
+                return usage_error("the delimiter is one line: it cannot hold a line end");
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for " + command);
         } else if (have_file) {
@@ -226,7 +257,7 @@ int main(int argc, char **argv) {
         return usage_error("more than one file for " + command + ": '" + extra + "'");
     }
     if (command == "pack")
-        return pack_command(file, out_path);
+        return pack_command(file, out_path, delimiter);
     if (command == "unpack")
         return unpack_command(file, out_path);
     return check_command(file);

@@ -153,6 +153,13 @@ void line_packer::end_line() {
     limit = batch;
 }
 
+std::string empty_saying(bool white_space) {
+    return white_space
+               ? "the saying is only white space: when vespik chooses it, it prints only blanks"
+               : "empty saying (a blank line): when vespik chooses it, it prints only an empty "
+                 "line";
+}
+
 std::string hex(int c) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(c) & 0xFFu);
@@ -169,89 +176,371 @@ struct closer {
 };
 using scratch = std::unique_ptr<std::FILE, closer>;
 
-// Packs the text of in into body, reporting refusals. Returns the number of
-// sayings, or -1 after a refusal or with *why set after a failed read.
-long pack_body(std::FILE *in, const std::string &name, std::FILE *body, const reporter &report,
-               failure *why) {
-    line_packer packer(body);
-    std::uint64_t line = 1, column = 0;
-    long sayings = 0;
-    bool in_line = false;
-    auto refuse = [&](std::uint64_t at_line, std::uint64_t at_column, const std::string &what) {
-        report({at_line, at_column, "error", what});
-        return -1L;
-    };
-    auto peek = [in] {
-        int next = std::getc(in);
-        if (next != EOF)
-            std::ungetc(next, in);
-        return next;
-    };
-    auto end_line = [&] {
-        packer.end_line();
-        std::putc('\n', body);
-        ++sayings;
-        ++line;
-        column = 0;
-        in_line = false;
-    };
+// The text in blocks, byte by byte: no call into the stream per byte.
+class text_reader {
+  public:
+    explicit text_reader(std::FILE *in) : in(in) {}
+    int peek() {
+        if (at == got && !fill())
+            return EOF;
+        return buffer[at];
+    }
+    int get() {
+        int c = peek();
+        if (c != EOF)
+            ++at;
+        return c;
+    }
 
-    for (int c; (c = std::getc(in)) != EOF;) {
-        ++column;
-        if (!in_line) {
-            if (sayings == most_sayings)
-                return refuse(line, 1,
-                              "more than 32767 sayings: a sayings file holds at most 32767");
-            in_line = true;
-            if (sayings == 0 && is_space(c)) {
-                if (c == '\n' || (c == '\r' && peek() == '\n'))
-                    return refuse(line, 1,
-                                  "the first saying is empty: the count at the head of the file "
-                                  "would swallow the empty line");
-                return refuse(line, 1,
-                              "the first saying starts with white space (byte " + hex(c) +
-                                  "): the count at the head of the file would swallow it");
+  private:
+    bool fill() {
+        at = 0;
+        got = std::fread(buffer, 1, sizeof buffer, in);
+        return got > 0;
+    }
+    std::FILE *in;
+    unsigned char buffer[1 << 16] = {};
+    std::size_t at = 0, got = 0;
+};
+
+// What pack has to say about its text, and whether any of it refuses the text.
+struct text_findings {
+    const reporter &report;
+    bool refused = false;
+    void error(place at, const std::string &what) {
+        report({at.line, at.column, "error", what});
+        refused = true;
+    }
+    void warning(place at, const std::string &what) {
+        report({at.line, at.column, "warning", what});
+    }
+};
+
+// The few characters beyond 7 bits that text picks up without its writer
+// noticing, named by what they look like.
+struct known_character {
+    std::uint32_t code;
+    const char *name;
+};
+constexpr known_character known_characters[] = {
+    {0x00A0, "no-break space"},
+    {0x2013, "en dash"},
+    {0x2014, "em dash"},
+    {0x2018, "curly opening single quote"},
+    {0x2019, "curly closing single quote or apostrophe"},
+    {0x201C, "curly opening double quote"},
+    {0x201D, "curly closing double quote"},
+    {0x2026, "ellipsis, three dots as one character"},
+    {0xFEFF, "byte order mark"},
+};
+
+std::string code_point(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+// Reports each line that holds a byte of 0x80 or above, at the first such
+// byte, named as a UTF-8 character where the bytes make one; past the first
+// few lines only counts them. It is given the bytes that it wants, in order.
+class eight_bit_lines {
+  public:
+    static constexpr std::uint64_t shown_lines = 20;
+
+    explicit eight_bit_lines(text_findings &findings) : findings(findings) {}
+
+    bool wants(unsigned char c) const {
+        return c >= 0x80 || missing != 0;
+    }
+    void put(unsigned char c, place at) {
+        if (missing != 0) {
+            if ((c & 0xC0) == 0x80) {
+                code = code << 6 | (c & 0x3Fu);
+                if (--missing == 0)
+                    character_ends();
+                return;
             }
+            missing = 0;
+            found(false); // cut short by c, which stands on its own
         }
-        if (c == '\n' || (c == '\r' && peek() == '\n')) {
+        if (c < 0x80)
+            return;
+        lead = c;
+        lead_at = at;
+        if (c >= 0xC2 && c <= 0xF4) {
+            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            missing = length - 1;
+            code = c & (0x7Fu >> length);
+        } else {
+            found(false);
+        }
+    }
+    void end_line() {
+        if (missing != 0) {
+            missing = 0;
+            found(false);
+        }
+        line_found = false;
+    }
+    // The count of the lines not shown, then one hint for all of them.
+    void finish() {
+        if (lines > shown_lines)
+            findings.error(first_not_shown, std::to_string(lines - shown_lines) +
+                                                (lines - shown_lines == 1 ? " more line holds"
+                                                                          : " more lines hold") +
+                                                " bytes of 0x80 or above, the first of them here");
+        if (lines == 0)
+            return;
+        // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.
+        std::string advice = "a sayings file holds 7-bit text only, since bytes of 0x80 and up "
+                             "stand for words; ";
+        if (all_utf8)
+            advice += "to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT";
+        else if (any_utf8)
+            advice += "the text is UTF-8 but for the bytes named as not: mend those, then try "
+                      "iconv -f UTF-8 -t ASCII//TRANSLIT";
+        else
+            advice += "the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
+                      "ASCII//TRANSLIT";
+        findings.report({0, 0, "hint", advice});
+    }
+
+  private:
+    void character_ends() {
+        std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        found(code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF));
+    }
+    void found(bool utf8) {
+        all_utf8 = all_utf8 && utf8;
+        any_utf8 = any_utf8 || utf8;
+        if (line_found)
+            return;
+        line_found = true;
+        if (++lines > shown_lines) {
+            if (lines == shown_lines + 1)
+                first_not_shown = lead_at;
+            return;
+        }
+        if (!utf8) {
+            findings.error(lead_at, "byte " + hex(lead) +
+                                        " is not 7-bit text, nor part of a UTF-8 character");
+            return;
+        }
+        if (code == 0xFEFF && lead_at.line == 1 && lead_at.column == 1) {
+            findings.error(lead_at,
+                           "the text starts with a UTF-8 byte order mark, which is not 7-bit text");
+            return;
+        }
+        std::string name;
+        for (const auto &k : known_characters)
+            if (k.code == code)
+                name = std::string(" (") + k.name + ")";
+        findings.error(lead_at, "character " + code_point(code) + name + " is not 7-bit text");
+    }
+
+    text_findings &findings;
+    std::uint64_t lines = 0; // lines found so far
+    bool line_found = false; // in the current line
+    bool all_utf8 = true, any_utf8 = false;
+    place first_not_shown;
+    unsigned char lead = 0; // the byte that began the character, and where
+    place lead_at;
+    int length = 0, missing = 0; // bytes of the character, and those still to come
+    std::uint32_t code = 0;
+};
+
+// Where the sayings go: packed into body, one per line, counted. Once the
+// text is refused nothing more is packed, but the sayings are still counted.
+class saying_sink {
+  public:
+    saying_sink(std::FILE *body, text_findings &findings)
+        : packer(body), body(body), findings(findings) {}
+    void begin(place at) {
+        if (sayings++ == most_sayings)
+            findings.error(at, "more than 32767 sayings: a sayings file holds at most 32767");
+    }
+    void put(unsigned char c) {
+        if (c < first_code && !findings.refused)
+            packer.put(c);
+    }
+    void end() {
+        if (!findings.refused) {
+            packer.end_line();
+            std::putc('\n', body);
+        }
+    }
+    long sayings = 0;
+
+  private:
+    line_packer packer;
+    std::FILE *body;
+    text_findings &findings;
+};
+
+// One saying per line.
+void read_lines_of_text(text_reader &text, saying_sink &sink, text_findings &findings,
+                        eight_bit_lines &eight_bit, place &end) {
+    place at{1, 0};
+    bool in_line = false, blank = true;
+    auto end_line = [&] {
+        eight_bit.end_line();
+        if (blank && at.line > 1)
+            findings.warning({at.line, 1}, empty_saying(at.column > 1));
+        sink.end();
+        in_line = false;
+        blank = true;
+    };
+    for (int c; (c = text.get()) != EOF;) {
+        ++at.column;
+        bool line_ends = c == '\n' || (c == '\r' && text.peek() == '\n');
+        if (!in_line) {
+            in_line = true;
+            sink.begin({at.line, 1});
+            if (at.line == 1 && line_ends)
+                findings.error(at, "the first saying is empty: the count at the head of the file "
+                                   "would swallow the empty line");
+            else if (at.line == 1 && is_space(c))
+                findings.error(at, "the first saying starts with white space (byte " + hex(c) +
+                                       "): the count at the head of the file would swallow it");
+        }
+        if (line_ends) {
             if (c == '\r')
-                std::getc(in);
+                text.get();
             end_line();
+            ++at.line;
+            at.column = 0;
             continue;
         }
-        if (c >= first_code)
-            return refuse(line, column,
-                          "byte " + hex(c) +
-                              " is not 7-bit text: a sayings file holds only bytes below 0x80 "
-                              "as they are, since 0x80 and up stand for words");
-        packer.put(static_cast<unsigned char>(c));
+        auto byte = static_cast<unsigned char>(c);
+        if (eight_bit.wants(byte))
+            eight_bit.put(byte, at);
+        blank = blank && is_space(c);
+        sink.put(byte);
     }
+    // A line cut short by the end of the text still counts, and gets its LF.
+    end = {at.line, at.column + 1};
+    if (in_line)
+        end_line();
+}
+
+// One saying per entry: the entries stand between lines that are exactly the
+// delimiter. Each entry's lines are joined, white space made single blanks.
+// A line is held only while it may still turn out to be a delimiter.
+void read_entries_of_text(text_reader &text, const std::string &delimiter, saying_sink &sink,
+                          eight_bit_lines &eight_bit, place &end) {
+    place at{1, 0};
+    bool entry_open = false, gap = false;
+    auto content = [&](unsigned char c, place where) {
+        if (eight_bit.wants(c))
+            eight_bit.put(c, where);
+        if (is_space(c)) {
+            gap = true;
+            return;
+        }
+        if (!entry_open) {
+            sink.begin(where);
+            entry_open = true;
+        } else if (gap) {
+            sink.put(' ');
+        }
+        gap = false;
+        sink.put(c);
+    };
+    auto end_entry = [&] {
+        if (entry_open)
+            sink.end();
+        entry_open = gap = false;
+    };
+    std::size_t held = 0; // bytes of the line that match the delimiter so far
+    bool held_cr = false; // and a CR after all of it
+    bool holding = true;  // the line may still be a delimiter
+    auto release = [&] {
+        for (std::size_t i = 0; i < held; ++i)
+            content(static_cast<unsigned char>(delimiter[i]), {at.line, i + 1});
+        if (held_cr)
+            content('\r', {at.line, held + 1});
+        holding = false;
+    };
+    auto is_delimiter = [&] { return holding && held == delimiter.size(); };
+    bool in_line = false;
+    for (int c; (c = text.get()) != EOF;) {
+        ++at.column;
+        in_line = true;
+        if (c == '\n') {
+            if (is_delimiter()) {
+                end_entry();
+            } else {
+                if (holding)
+                    release();
+                gap = true;
+            }
+            eight_bit.end_line();
+            ++at.line;
+            at.column = 0;
+            held = 0;
+            held_cr = false;
+            holding = true;
+            in_line = false;
+            continue;
+        }
+        if (holding) {
+            if (!held_cr && held < delimiter.size() &&
+                c == static_cast<unsigned char>(delimiter[held])) {
+                ++held;
+                continue;
+            }
+            if (!held_cr && held == delimiter.size() && c == '\r') {
+                held_cr = true;
+                continue;
+            }
+            release();
+        }
+        content(static_cast<unsigned char>(c), at);
+    }
+    end = {at.line, at.column + 1};
+    if (in_line && !is_delimiter() && holding)
+        release();
+    eight_bit.end_line();
+    end_entry();
+}
+
+// Packs the text of in into body, reporting what is wrong with it. Returns
+// the number of sayings, or -1 after a refusal or with *why set after a
+// failed read.
+long pack_body(std::FILE *in, const std::string &name, std::FILE *body, const reporter &report,
+               failure *why, const std::optional<std::string> &delimiter) {
+    text_findings findings{report};
+    eight_bit_lines eight_bit(findings);
+    saying_sink sink(body, findings);
+    text_reader text(in);
+    place end;
+    if (delimiter)
+        read_entries_of_text(text, *delimiter, sink, eight_bit, end);
+    else
+        read_lines_of_text(text, sink, findings, eight_bit, end);
     if (std::ferror(in)) {
         *why = {name, errno, ""};
         return -1;
     }
-    // A line cut short by the end of the text still counts, and gets its LF.
-    std::uint64_t end_line_number = line, end_column = column + 1;
-    if (in_line)
-        end_line();
-    if (sayings < 2)
-        return refuse(end_line_number, end_column,
-                      sayings == 0 ? "no sayings: a sayings file needs at least 2"
-                                   : "only one saying: a sayings file needs at least 2, since "
-                                     "vespik never prints the last one left");
-    return sayings;
+    if (sink.sayings < 2)
+        findings.error(end, sink.sayings == 0
+                                ? "no sayings: a sayings file needs at least 2"
+                                : "only one saying: a sayings file needs at least 2, since "
+                                  "vespik never prints the last one left");
+    eight_bit.finish();
+    return findings.refused ? -1 : sink.sayings;
 }
 
 } // namespace
 
 bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
-          failure *why) {
+          failure *why, const std::optional<std::string> &delimiter) {
     scratch body(platform::scratch_file());
     if (body == nullptr) {
         *why = {out.name(), errno, ""};
         return false;
     }
-    long sayings = pack_body(in, name, body.get(), report, why);
+    long sayings = pack_body(in, name, body.get(), report, why, delimiter);
     if (sayings < 0)
         return false;
     if (std::fflush(body.get()) != 0 || std::ferror(body.get())) {

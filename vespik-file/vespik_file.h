@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vespik_file {
 
 // Something a command has to say about a place in its input: a refusal
-// ("error") of a text, or a "problem" or "note" of a sayings file.
+// ("error") or a "warning" of a text, or a "problem", "note" or "warning" of
+// a sayings file. A "hint" has no place (line 0): it is about the whole input.
 struct finding {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
@@ -26,11 +28,16 @@ using reporter = std::function<void(const finding &)>;
 
 // Reads plain text from in (one saying per line, LF or CR LF; name is how in
 // is called) and writes the sayings file to out, with the fewest bytes
-// possible. A text that vespik could not print back exactly is refused: its
-// findings go to report and pack returns false with why->file left empty,
-// having written nothing. A failed read or write returns false with why set.
+// possible. With a delimiter, the sayings are the entries between lines that
+// are exactly the delimiter (a CR before the LF aside), each made one line:
+// its white space, line ends too, made single blanks and dropped at both
+// ends; an entry left empty is no saying. A text that vespik could not print
+// back exactly is refused: all its errors go to report (places are those of
+// the text as read) and pack returns false with why->file left empty, having
+// written nothing. Empty sayings are warnings only. A failed read or write
+// returns false with why set.
 bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
-          failure *why);
+          failure *why, const std::optional<std::string> &delimiter = std::nullopt);
 
 // Writes every line of the sayings file in to out as vespik prints it,
 // without the empty line after each.
@@ -43,15 +50,20 @@ struct check_summary {
     std::uint64_t saved = 0; // bytes that the word codes save
     std::uint64_t problems = 0;
     std::uint64_t notes = 0;
+    std::uint64_t warnings = 0;
 };
 
-// Reads the sayings file in as vespik would and reports each problem and
-// note, then fills summary. Returns false with why set when in could not be
+// Reads the sayings file in as vespik would and reports each problem, note
+// and warning, then fills summary. Returns false with why set when in could not be
 // read.
-bool check(std::FILE *in, const std::string &name, const reporter &report,
-           check_summary *summary, failure *why);
+bool check(std::FILE *in, const std::string &name, const reporter &report, check_summary *summary,
+           failure *why);
 
 // A byte as 0xAB, for findings.
 std::string hex(int c);
+
+// The warning of an empty saying, or of one of white space only, for pack
+// and check alike.
+std::string empty_saying(bool white_space);
 
 } // namespace vespik_file

@@ -308,13 +308,13 @@ file_round_trip() {
     expect_out "vespik 2 on the packed file" "$a$b" "$a$c" "$b$c"
     expect_status "vespik 2 on the packed file" 0
 
-    # Refused text: one line on standard error, nothing written.
+    # Refused text: the error and a hint on standard error, nothing written.
     printf 'The theory\nof \x80 evolution\n' >"$dir/bad.txt"
     cp "$dir/VESPIK.CMP" "$dir/keep"
     run "$dir" "$tool" pack bad.txt -o VESPIK.CMP
     expect_status "refused text" 1
     expect_out "refused text" ''
-    [ "$(wc -l <"$err")" = 1 ] || fail "refused text: not one line on standard error: $(cat "$err")"
+    [ "$(wc -l <"$err")" = 2 ] || fail "refused text: not two lines on standard error: $(cat "$err")"
     cmp -s "$dir/keep" "$dir/VESPIK.CMP" || fail "refused text: VESPIK.CMP was changed"
     # A failure after the new file was begun: it goes, the old one stays.
     printf 'no count\n' >"$dir/bad.cmp"

@@ -1,0 +1,141 @@
+// vespik-file as a user meets it on real text: the delimiter option, what
+// pack and check say about text that is likely a mistake, and the help.
+#include "command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+command vespik_file(const std::string &dir, std::vector<std::string> args, std::string input = "") {
+    return command{
+        VESPIK_FILE_PROGRAM, std::move(args), dir, std::nullopt, std::move(input), "", false};
+}
+
+TEST(VespikFileText, HelpFitsEightyColumnsAndTellsOfTheDelimiter) {
+    auto r = run(vespik_file(make_temp_dir(), {"--help"}));
+    EXPECT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), 80u) << line;
+    EXPECT_NE(r.out.find("--delimiter"), std::string::npos);
+    EXPECT_NE(r.out.find("-d LINE"), std::string::npos);
+}
+
+TEST(VespikFileText, TheDelimiterIsGivenAsAnyOptionOfPack) {
+    const std::string text = "One,\n  and on.\n%\nTwo\n%\n";
+    const std::string packed = "2\nOne, \x89 \xbb.\nTwo\n";
+    const std::vector<std::vector<std::string>> forms = {{"pack", "-d", "%", "in.txt"},
+                                                         {"pack", "-d%", "in.txt"},
+                                                         {"pack", "--delimiter=%", "in.txt"},
+                                                         {"pack", "in.txt", "--delimiter", "%"},
+                                                         {"pack", "-o", "-", "-d", "%", "--", "-"}};
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.txt", text);
+    for (const auto &args : forms) {
+        auto r = run(vespik_file(dir, args, dir + "/in.txt"));
+        EXPECT_EQ(r.status, 0) << args[1];
+        EXPECT_EQ(r.out, packed) << args[1];
+        EXPECT_EQ(r.err, "") << args[1];
+    }
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string hint = " (try 'vespik-file --help')\n";
+    const usage_case usage[] = {
+        {{"pack", "-d"}, "vespik-file: -d needs a line" + hint},
+        {{"pack", "in.txt", "--delimiter"}, "vespik-file: --delimiter needs a line" + hint},
+        {{"pack", "-d", "%", "-d%%"}, "vespik-file: -d given twice" + hint},
+        {{"pack", "-d", "a\nb"},
+         "vespik-file: the delimiter is one line: it cannot hold a line end" + hint},
+        {{"unpack", "-d", "%"}, "vespik-file: unknown option '-d' for unpack" + hint},
+        {{"check", "--delimiter=%"},
+         "vespik-file: unknown option '--delimiter=%' for check" + hint},
+    };
+    for (const auto &c : usage) {
+        auto r = run(vespik_file(dir, c.args));
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(VespikFileText, PackWarnsOfEmptySayingsAndStillWritesTheFile) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.txt", "a\n\nb\n\n");
+    auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+    EXPECT_EQ(r.status, 0);
+    const std::string warning = ": warning: empty saying (a blank line): when vespik chooses it, "
+                                "it prints only an empty line\n";
+    EXPECT_EQ(r.err, "in.txt:2:1" + warning + "in.txt:4:1" + warning);
+    EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), "4\na\n\nb\n\n");
+}
+
+TEST(VespikFileText, ARefusalNamesTheWholeTextInItsHint) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.txt", "caf\xc3\xa9\nb\n");
+    auto r = run(vespik_file(dir, {"pack", "-o", "VESPIK.CMP"}, dir + "/in.txt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "<stdin>:1:4: error: character U+00E9 is not 7-bit text\n"
+                     "<stdin>: hint: a sayings file holds 7-bit text only, since bytes of 0x80 "
+                     "and up stand for words; to convert UTF-8 text, try iconv -f UTF-8 -t "
+                     "ASCII//TRANSLIT\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
+}
+
+TEST(VespikFileText, CheckWarnsOfEmptySayingsAndControlBytesWithStatusZero) {
+    struct check_case {
+        const char *name;
+        std::string file;
+        int status;
+        std::string out;
+    };
+    const std::string empty = "warning: empty saying (a blank line): when vespik chooses it, it "
+                              "prints only an empty line\n";
+    const std::string control = " in the saying: vespik prints it as it is, and a terminal does "
+                                "not show it as text\n";
+    const check_case cases[] = {
+        {"no warning: the summary as ever", "2\na\nb\n", 0,
+         "f.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; 0 problems, 0 notes\n"},
+        {"empty sayings and sayings of white space", "4\na\n\n \t\r\n\n", 0,
+         "f.CMP:3:1: " + empty +
+             "f.CMP:4:1: warning: the saying is only white space: when vespik chooses it, it "
+             "prints only blanks\n"
+             "f.CMP:4:3: note: CR byte in the line: vespik prints it as it is, as part of the "
+             "saying\n"
+             "f.CMP:5:1: " +
+             empty +
+             "f.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
+             "warnings\n"},
+        {"control bytes: the first of each line, TAB and CR pass",
+         "3\na\tb\bb\x1b[1m\nc\r\x7f\n\x01\n", 0,
+         "f.CMP:2:4: warning: control byte 0x08 (backspace)" + control +
+             "f.CMP:3:2: note: CR byte in the line: vespik prints it as it is, as part of the "
+             "saying\n"
+             "f.CMP:3:3: warning: control byte 0x7F (delete)" +
+             control + "f.CMP:4:1: warning: control byte 0x01" + control +
+             "f.CMP: 3 sayings, 18 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
+             "warnings\n"},
+        {"beside a problem", "3\n\x81\n\n", 1,
+         "f.CMP:3:1: " + empty +
+             "f.CMP:1:1: problem: the count 3 is more than the 2 lines of sayings: a chosen "
+             "number from 2 to 2 has no line and prints nothing, so fewer sayings appear than "
+             "asked for\n"
+             "f.CMP: 2 sayings, 5 bytes, 2 bytes saved by word codes; 1 problem, 0 notes, 1 "
+             "warning\n"},
+    };
+    std::string dir = make_temp_dir();
+    for (const auto &c : cases) {
+        write_file(dir + "/f.CMP", c.file);
+        auto r = run(vespik_file(dir, {"check", "f.CMP"}));
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+} // namespace
