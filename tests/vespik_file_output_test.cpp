@@ -408,6 +408,12 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
     } during_the_test;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ignored_at_start && programs_emulated()) {
+            // qemu-user lets a signal that the program ignores interrupt its
+            // read (EINTR), which a kernel never does.
+            std::printf("skipped under the emulator: %s\n", c.what);
+            continue;
+        }
         std::string dir = make_temp_dir(), feed_dir = make_temp_dir();
         std::string fifo = feed_dir + "/input";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
