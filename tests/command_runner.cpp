@@ -69,6 +69,10 @@ bool programs_emulated() {
     return emulator_is_qemu();
 }
 
+bool under_valgrind() {
+    return environment_value("LD_PRELOAD").find("vgpreload") != std::string::npos;
+}
+
 void exec_program(const std::string &program, const std::vector<std::string> &args,
                   const std::string &preload) {
     if (!preload.empty() && !emulator_is_qemu()) {

@@ -58,6 +58,9 @@ command_result run(const command &c);
 // kind of processor does: what is measured of them (memory, time) is then the
 // emulator's. False for a native build, and for one that the target's own
 // loader runs natively.
+// Whether the tests themselves run under valgrind, which passes itself on
+// to the programs they start (its preload library shows in LD_PRELOAD).
+bool under_valgrind();
 bool programs_emulated();
 
 // Replaces the calling process (a child the test forked) with program and

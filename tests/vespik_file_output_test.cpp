@@ -408,10 +408,11 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
     } during_the_test;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.ignored_at_start && programs_emulated()) {
-            // qemu-user lets a signal that the program ignores interrupt its
-            // read (EINTR), which a kernel never does.
-            std::printf("skipped under the emulator: %s\n", c.what);
+        if (c.ignored_at_start && (programs_emulated() || under_valgrind())) {
+            // qemu-user and valgrind let a signal that the program ignores
+            // interrupt its read (EINTR), which a kernel never does.
+            std::printf("skipped under %s: %s\n", under_valgrind() ? "valgrind" : "the emulator",
+                        c.what);
             continue;
         }
         std::string dir = make_temp_dir(), feed_dir = make_temp_dir();
