@@ -446,10 +446,15 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         if (c.ignored_at_start) {
             usleep(100000); // time for the signal to have its effect, if it had one
             EXPECT_EQ(write(feed, "the end\n", 8), 8);
+            close(feed);
         }
-        close(feed);
+        // Otherwise the input stays open until the signal has ended the run,
+        // however late it is delivered (valgrind delivers it late): the end of
+        // the input must never come first.
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (!c.ignored_at_start)
+            close(feed);
         if (c.ignored_at_start) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(read_file(dir + "/OUT.txt"), lines + "the end\n");
