@@ -216,7 +216,12 @@ command_result run(const command &c) {
         env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
                       "verify_asan_link_order=0");
     }
-    env.insert(env.end(), c.env.begin(), c.env.end());
+    // The caller's entries replace inherited ones: getenv would find those first.
+    for (const auto &entry : c.env) {
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string &e) { return e.rfind(name, 0) == 0; });
+        env.push_back(entry);
+    }
     auto envp = pointers(env);
     std::vector<std::string> args;
     if (c.measure_memory) {

@@ -31,7 +31,7 @@ struct command {
     std::string input_path{};         // standard input; /dev/null when empty
     std::string output_path{};        // standard output goes here instead of being caught
     bool close_output = false;        // start with standard output closed
-    std::vector<std::string> env{};   // extra NAME=value entries
+    std::vector<std::string> env{};   // NAME=value entries, in place of inherited ones
     std::string preload{};            // one more test shim to preload
     std::vector<int> ignored_signals{};
     std::vector<std::pair<int, rlim_t>> limits{}; // resource limits of the child
@@ -54,13 +54,13 @@ constexpr std::size_t tail_size = 64;
 
 command_result run(const command &c);
 
+// Whether the tests themselves run under valgrind, which passes itself on
+// to the programs they start (its preload library shows in LD_PRELOAD).
+bool under_valgrind();
 // The programs under test run under an emulator, as a cross build for another
 // kind of processor does: what is measured of them (memory, time) is then the
 // emulator's. False for a native build, and for one that the target's own
 // loader runs natively.
-// Whether the tests themselves run under valgrind, which passes itself on
-// to the programs they start (its preload library shows in LD_PRELOAD).
-bool under_valgrind();
 bool programs_emulated();
 
 // Replaces the calling process (a child the test forked) with program and

@@ -20,12 +20,13 @@ namespace vespik_file {
 
 bool operator==(const check_summary &a, const check_summary &b) {
     return a.sayings == b.sayings && a.bytes == b.bytes && a.saved == b.saved &&
-           a.problems == b.problems && a.notes == b.notes;
+           a.problems == b.problems && a.notes == b.notes && a.warnings == b.warnings;
 }
 
 void PrintTo(const check_summary &s, std::ostream *os) {
     *os << "{sayings " << s.sayings << ", bytes " << s.bytes << ", saved " << s.saved
-        << ", problems " << s.problems << ", notes " << s.notes << "}";
+        << ", problems " << s.problems << ", notes " << s.notes << ", warnings " << s.warnings
+        << "}";
 }
 
 } // namespace vespik_file
@@ -390,6 +391,16 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         std::string findings;
         vespik_file::check_summary summary;
     };
+    std::string no_word_lines, no_word_findings;
+    for (int line = 2; line <= 24; ++line) {
+        no_word_lines += "x\xff\xf0\n";
+        if (line <= 21)
+            no_word_findings += std::to_string(line) +
+                                ":2: problem: byte 0xFF and 1 more byte of the line are no word "
+                                "codes (those are 0x80 to 0xD7): vespik prints them as they are\n";
+    }
+    no_word_findings +=
+        "22:2: problem: 3 more lines hold bytes that are no word code, the first of them here\n";
     const check_case cases[] = {
         {"3\na \x80\nb\nc\n",
          "",
@@ -429,12 +440,23 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "1:1: note: the count is 1: vespik never prints the last saying left, so it "
          "prints nothing\n",
          {.sayings = 1, .bytes = 4, .saved = 0, .problems = 0, .notes = 1}},
+        // One finding for a line, however many such bytes it holds.
         {"2\na\xd8\xff\nb\n",
-         "2:2: problem: byte 0xD8 is no word code (those are 0x80 to 0xD7): vespik prints "
-         "it as it is\n"
-         "2:3: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
-         "it as it is\n",
-         {.sayings = 2, .bytes = 8, .saved = 0, .problems = 2, .notes = 0}},
+         "2:2: problem: byte 0xD8 and 1 more byte of the line are no word codes (those are 0x80 "
+         "to 0xD7): vespik prints them as they are\n",
+         {.sayings = 2, .bytes = 8, .saved = 0, .problems = 1, .notes = 0}},
+        // What a line holds, in the order of its columns, though found in another.
+        {"2\n\xff\r\xd8\x08\r\xfe\nb\n",
+         "2:1: problem: byte 0xFF and 2 more bytes of the line are no word codes (those are "
+         "0x80 to 0xD7): vespik prints them as they are\n"
+         "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
+         "2:4: warning: control byte 0x08 (backspace) in the saying: vespik prints it as it "
+         "is, and a terminal does not show it as text\n",
+         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
+        // Lines past the first 20 with such bytes are counted, not listed.
+        {"24\n" + no_word_lines + "a\n",
+         no_word_findings,
+         {.sayings = 24, .bytes = 3 + 23 * 4 + 2, .saved = 0, .problems = 23, .notes = 0}},
         {"2\r\n\r\n  a\nb",
          "2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
          "before the first saying): the first saying starts at line 3, column 3\n"

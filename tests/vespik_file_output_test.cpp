@@ -82,6 +82,7 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     const uid_t nobody_uid = nobody().first;
     const gid_t nobody_gid = nobody().second;
     const std::vector<std::string> pack_out = {"pack", "in.txt", "-o", "OUT.CMP"};
+    const std::string longest_name = std::string(NAME_MAX - 4, 'n') + ".CMP";
     using result_check = std::function<void(scene &, const command_result &)>;
     struct out_case {
         const char *what = "";
@@ -254,6 +255,12 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
         {.what = "/dev/fd/1 going to a file: written to standard output",
          .args = {"unpack", "in.CMP", "-o", "/dev/fd/1"},
          .holds = on_standard_output(three)},
+        {.what = "a name at the file system's limit: the temporary's name fits beside it",
+         .args = {"pack", "in.txt", "-o", longest_name},
+         .holds =
+             [&](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path(longest_name)), three_packed);
+             }},
         {.what = "the text itself: packed in its place",
          .args = {"pack", "in.txt", "-o", "in.txt"},
          .holds =
@@ -305,6 +312,40 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             }
             for (const auto &name : after)
                 EXPECT_EQ(name.find(".CMP."), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
+    struct scratch_case {
+        const char *what;
+        const char *tmpdir; // under the test's directory
+        int status;
+        const char *err; // after the directory's path
+    };
+    const scratch_case cases[] = {
+        {"a directory: used, and left empty", "/scratch", 0, ""},
+        {"no directory: the failure names it", "/none", 1, ": No such file or directory\n"},
+    };
+    for (bool named : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
+            std::string dir = make_temp_dir();
+            write_file(dir + "/in.txt", three);
+            write_file(dir + "/OUT.CMP", old_out);
+            mkdir((dir + "/scratch").c_str(), 0755);
+            auto command = tool(dir, {"pack", "in.txt", "-o", "OUT.CMP"});
+            command.env = {"TMPDIR=" + dir + c.tmpdir};
+            if (named)
+                without_unnamed_files(command);
+            auto r = run(command);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, c.status == 0
+                                 ? ""
+                                 : "vespik-file: scratch space in " + dir + c.tmpdir + c.err);
+            EXPECT_EQ(read_file(dir + "/OUT.CMP"), c.status == 0 ? three_packed : old_out);
+            EXPECT_TRUE(names_in(dir + "/scratch").empty());
+            EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "in.txt", "scratch"}));
         }
     }
 }

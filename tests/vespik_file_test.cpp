@@ -32,6 +32,7 @@ TEST(Usage, ErrorsAreStatusTwoWithAHint) {
         {{"pack", "--fast"}, "vespik-file: unknown option '--fast' for pack" + hint},
         {{"unpack", "a", "b"}, "vespik-file: more than one file for unpack: 'b'" + hint},
         {{"pack", "a", "-o"}, "vespik-file: -o needs a file name" + hint},
+        {{"unpack", "a", "-o", ""}, "vespik-file: -o needs a file name" + hint},
         {{"pack", "-o", "x", "-o", "y"}, "vespik-file: -o given twice" + hint},
         {{"check", "-o", "x"}, "vespik-file: unknown option '-o' for check" + hint},
     };
@@ -185,6 +186,8 @@ TEST(Failures, ReadAndWriteErrorsNameTheFileAndTheReason) {
         {{"unpack", "missing.CMP", "-o", "out.txt"},
          "vespik-file: missing.CMP: No such file or directory\n"},
         {{"check", "missing.CMP"}, "vespik-file: missing.CMP: No such file or directory\n"},
+        // An empty name is no name for standard input, as with cat.
+        {{"pack", "", "-o", "VESPIK.CMP"}, "vespik-file: : No such file or directory\n"},
         {{"pack", "folder", "-o", "VESPIK.CMP"}, "vespik-file: folder: Is a directory\n"},
         {{"unpack", "folder"}, "vespik-file: folder: Is a directory\n"},
         {{"check", "folder"}, "vespik-file: folder: Is a directory\n"},

@@ -1,8 +1,10 @@
 #include "sayings_file.h"
 #include "vespik_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace vespik_file {
 
@@ -48,8 +50,12 @@ std::string control_byte(unsigned char c) {
     return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
-// The body, line by line, as read_lines hands it over.
+// The body, line by line, as read_lines hands it over. What a line holds to
+// remark on is gathered as it goes and reported when it ends, in the order
+// of its columns: one finding for each kind, however many bytes of it.
 struct body_scan {
+    static constexpr std::uint64_t shown_lines = 20; // with bytes that are no word code
+
     const reporter &report;
     check_summary &summary;
     bool usable;
@@ -57,9 +63,19 @@ struct body_scan {
     std::uint64_t line;   // where the current line stands in the file
     std::uint64_t column; // where the next byte of it stands
     std::uint64_t past_count_line = 0;
-    bool line_start = true, cr_noted = false, control_noted = false, open_line = false;
+    bool line_start = true, open_line = false;
     bool blank = true;              // the line holds only white space so far
     std::uint64_t start_column = 1; // where the line began
+
+    // The first byte of each kind in the line (column 0: none), and how
+    // many bytes are no word code.
+    struct first_byte {
+        std::uint64_t column = 0;
+        unsigned char byte = 0;
+    } cr_at{}, no_word_at{}, control_at{};
+    std::uint64_t no_words = 0;
+    std::uint64_t no_word_lines = 0;
+    finding first_not_shown{};
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
              const std::string &what) {
@@ -70,11 +86,69 @@ struct body_scan {
         report({at_line, at_column, "warning", what});
         ++summary.warnings;
     }
-    // An empty line, or one of white space only, is a saying that shows as
-    // nothing. end: where the line ends.
-    void warn_if_blank(std::uint64_t end) {
+
+    static void note_first(first_byte &first, std::uint64_t at, unsigned char c) {
+        if (first.column == 0)
+            first = {at, c};
+    }
+
+    void report_no_words() {
+        ++no_word_lines;
+        if (no_word_lines > shown_lines) {
+            // Counted, not shown: a file of binary garbage would give a line per line.
+            ++summary.problems;
+            if (no_word_lines == shown_lines + 1)
+                first_not_shown = {line, no_word_at.column, "problem", ""};
+            return;
+        }
+        say(line, no_word_at.column, true,
+            no_words == 1
+                ? "byte " + hex(no_word_at.byte) +
+                      " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
+                : "byte " + hex(no_word_at.byte) + " and " +
+                      counted(no_words - 1, "more byte", "more bytes") +
+                      " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
+                      "them as they are");
+    }
+
+    // Reports what the line held, and readies for the next. end: where it ends.
+    void end_line(std::uint64_t end) {
         if (blank)
             warn(line, start_column, empty_saying(end != start_column));
+        blank = true;
+        if ((cr_at.column | no_word_at.column | control_at.column) == 0)
+            return; // as most lines are
+        first_byte *firsts[] = {&cr_at, &no_word_at, &control_at};
+        std::sort(std::begin(firsts), std::end(firsts),
+                  [](const first_byte *a, const first_byte *b) { return a->column < b->column; });
+        for (const first_byte *first : firsts) {
+            if (first->column == 0)
+                continue;
+            if (first == &cr_at)
+                say(line, cr_at.column, false,
+                    "CR byte in the line: vespik prints it as it is, as part of the saying");
+            else if (first == &no_word_at)
+                report_no_words();
+            else
+                warn(line, control_at.column,
+                     control_byte(control_at.byte) +
+                         " in the saying: vespik prints it as it is, and a terminal does not "
+                         "show it as text");
+        }
+        cr_at = no_word_at = control_at = {};
+        no_words = 0;
+    }
+
+    // After the last line: how many lines with bytes that are no word code
+    // were not shown.
+    void finish() {
+        if (no_word_lines <= shown_lines)
+            return;
+        auto more = no_word_lines - shown_lines;
+        first_not_shown.what = std::to_string(more) +
+                               (more == 1 ? " more line holds" : " more lines hold") +
+                               " bytes that are no word code, the first of them here";
+        report(first_not_shown);
     }
 
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {
@@ -96,38 +170,32 @@ struct body_scan {
         // Sayings rarely start with white space: this mostly looks at one byte.
         for (std::size_t i = 0; blank && i < size; ++i)
             blank = is_space(bytes[i]);
-        if (line_ends)
-            warn_if_blank(column + size);
         if (remarks != 0) {
             for (std::size_t i = 0; i < size; ++i) {
                 unsigned char c = bytes[i];
-                if (table.remark[c] == carriage_return && !cr_noted) {
-                    say(line, column + i, false,
-                        "CR byte in the line: vespik prints it as it is, as part of the saying");
-                    cr_noted = true;
-                } else if (table.remark[c] == no_word) {
-                    say(line, column + i, true,
-                        "byte " + hex(c) +
-                            " is no word code (those are 0x80 to 0xD7): vespik prints it as it is");
-                } else if (table.remark[c] == control && !control_noted) {
-                    warn(line, column + i,
-                         control_byte(c) +
-                             " in the saying: vespik prints it as it is, and a terminal does not "
-                             "show it as text");
-                    control_noted = true;
+                switch (table.remark[c]) {
+                case carriage_return:
+                    note_first(cr_at, column + i, c);
+                    break;
+                case no_word:
+                    note_first(no_word_at, column + i, c);
+                    ++no_words;
+                    break;
+                case control:
+                    note_first(control_at, column + i, c);
+                    break;
                 }
             }
         }
         column += size;
         open_line = !line_ends;
         if (line_ends) {
+            end_line(column);
             ++summary.sayings;
             ++summary.bytes; // its LF
             ++line;
             column = 1;
             line_start = true;
-            cr_noted = control_noted = false;
-            blank = true;
         }
     }
 };
@@ -207,12 +275,13 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     if (int error = read_lines(in, take_piece, &scan); error != 0)
         return read_failed(error);
     if (scan.open_line) {
-        scan.warn_if_blank(scan.column);
+        scan.end_line(scan.column);
         ++summary->sayings;
         scan.say(scan.line, scan.column, false,
                  "the last line ends without LF: vespik prints it with no line end and no empty "
                  "line after it");
     }
+    scan.finish();
 
     std::uint64_t lines = summary->sayings;
     if (scan.usable && lines < scan.count)

@@ -120,7 +120,7 @@ struct input {
 };
 
 bool open_input(const std::string &path, input &in, failure *why) {
-    if (path.empty() || path == "-") {
+    if (path == "-") {
         if (closed_at_start.input) {
             *why = {"standard input", EBADF, ""};
             return false;
@@ -209,9 +209,9 @@ int main(int argc, char **argv) {
         return usage_error(command[0] == '-' ? "unknown option '" + command + "'"
                                              : "unknown subcommand '" + command + "'");
 
-    std::string file, out_path, extra;
+    std::string file = "-", out_path, extra;
     std::optional<std::string> delimiter;
-    bool have_file = false, have_out = false, options_done = false;
+    bool have_file = false, have_out = false, have_extra = false, options_done = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (!options_done && arg == "--") {
@@ -224,6 +224,9 @@ int main(int argc, char **argv) {
             else if (i + 1 < args.size())
                 out_path = args[++i];
             else
+                return usage_error("-o needs a file name");
+            // An empty name would be taken for none, and the output go elsewhere.
+            if (out_path.empty())
                 return usage_error("-o needs a file name");
             have_out = true;
         } else if (!options_done && command == "pack" &&
@@ -244,14 +247,15 @@ int main(int argc, char **argv) {
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for " + command);
         } else if (have_file) {
-            if (extra.empty())
+            if (!have_extra)
                 extra = arg;
+            have_extra = true;
         } else {
             file = arg;
             have_file = true;
         }
     }
-    if (!extra.empty()) {
+    if (have_extra) {
         // The way other tools are told where to write.
         if (command == "pack" && !have_out)
             return usage_error("pack reads one TEXT; to write '" + extra + "', say -o " + extra);

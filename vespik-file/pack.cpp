@@ -535,16 +535,20 @@ long pack_body(std::FILE *in, const std::string &name, std::FILE *body, const re
 
 bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
           failure *why, const std::optional<std::string> &delimiter) {
-    scratch body(platform::scratch_file());
+    // Failures of the scratch file name where it is kept: a full /tmp is no
+    // fault of OUT's.
+    std::string where;
+    scratch body(platform::scratch_file(&where));
+    where = "scratch space in " + where;
     if (body == nullptr) {
-        *why = {out.name(), errno, ""};
+        *why = {where, errno, ""};
         return false;
     }
     long sayings = pack_body(in, name, body.get(), report, why, delimiter);
     if (sayings < 0)
         return false;
     if (std::fflush(body.get()) != 0 || std::ferror(body.get())) {
-        *why = {out.name(), errno, ""};
+        *why = {where, errno, ""};
         return false;
     }
     if (!out.open(why))
@@ -561,7 +565,7 @@ bool pack(std::FILE *in, const std::string &name, output_file &out, const report
         }
     }
     if (std::ferror(body.get())) {
-        *why = {out.name(), errno, ""};
+        *why = {where, errno, ""};
         return false;
     }
     return out.commit(write_error, why);

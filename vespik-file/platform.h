@@ -65,8 +65,9 @@ void discard_output(output_target &target);
 void on_termination(void (*handler)(int));
 
 // A file for scratch data, read and written as bytes, that goes away when it
-// is closed. Returns nullptr with errno set on failure.
-std::FILE *scratch_file();
+// is closed, in the user's directory for temporary files. Sets where to that
+// directory, for messages; returns nullptr with errno set on failure.
+std::FILE *scratch_file(std::string *where);
 
 // Past a file-size limit a write then fails with EFBIG, reported and cleaned
 // up like any failed write, instead of a signal ending the run with the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,19 @@ std::string directory_of(const std::string &path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name of a file beside end, end's own name with suffix after it, cut
+// short where the two would pass the directory's limit on a name.
+std::string name_beside(const std::string &end, const std::string &suffix) {
+    std::size_t slash = end.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    long limit = pathconf(directory_of(end).c_str(), _PC_NAME_MAX);
+    std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    std::size_t kept = end.size() - start;
+    if (kept + suffix.size() > most)
+        kept = most > suffix.size() ? most - suffix.size() : 0;
+    return end.substr(0, start + kept) + suffix;
 }
 
 bool stream_on(int fd, output_target &target) {
@@ -111,7 +125,7 @@ int link_into_place(int fd, const std::string &to) {
     sigprocmask(SIG_BLOCK, &all, &before);
     int cause = EEXIST;
     for (int attempt = 0; attempt < 100 && cause == EEXIST; ++attempt) {
-        std::string name = to + fresh_suffix();
+        std::string name = name_beside(to, fresh_suffix());
         if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, name.c_str(),
                    AT_SYMLINK_FOLLOW) != 0) {
             cause = errno;
@@ -136,7 +150,7 @@ bool create_beside(const std::string &end, const struct stat *old, output_target
 #endif
     std::string temporary;
     if (fd < 0) {
-        temporary = end + ".XXXXXX";
+        temporary = name_beside(end, ".XXXXXX");
         fd = mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return false;
@@ -286,8 +300,28 @@ void on_termination(void (*handler)(int)) {
     }
 }
 
-std::FILE *scratch_file() {
-    return std::tmpfile();
+std::FILE *scratch_file(std::string *where) {
+    // tmpfile() would keep to /tmp, however small, whatever the user says.
+    const char *directory = std::getenv("TMPDIR");
+    *where = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = open(where->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = *where + "/vespik-file.XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        unlink(name.c_str());
+    }
+    std::FILE *file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        int number = errno;
+        close(fd);
+        errno = number;
+    }
+    return file;
 }
 
 void write_past_size_limit_fails() {

@@ -137,12 +137,13 @@ void on_termination(void (*handler)(int)) {
             std::signal(signal_number, SIG_IGN);
 }
 
-std::FILE *scratch_file() {
+std::FILE *scratch_file(std::string *where) {
     // The C library's tmpfile() would make its file in the root of the drive,
     // where a user may not write: the user's temporary directory is the place.
     char directory[MAX_PATH + 1];
     char name[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof directory, directory);
+    *where = length > 0 && length <= MAX_PATH ? directory : "the directory for temporary files";
     if (length == 0 || length > MAX_PATH || GetTempFileNameA(directory, "vsp", 0, name) == 0) {
         errno = errno_of(GetLastError());
         return nullptr;
