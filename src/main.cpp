@@ -15,10 +15,11 @@ namespace {
 
 const char file_name[] = "VESPIK.CMP";
 
-// The argument reads as atol would, keeping only the low 16 bits; unsigned
-// arithmetic wraps by definition, so no number of digits can overflow.
+// The argument reads as atol would (skipping the white space that the head
+// also skips), keeping only the low 16 bits; unsigned arithmetic wraps by
+// definition, so no number of digits can overflow.
 std::int16_t read_requested(const char *text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+    while (is_space(*text))
         ++text;
     bool negative = *text == '-';
     if (*text == '+' || *text == '-')

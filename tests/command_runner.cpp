@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +18,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -71,6 +73,30 @@ bool programs_emulated() {
 
 bool under_valgrind() {
     return environment_value("LD_PRELOAD").find("vgpreload") != std::string::npos;
+}
+
+void default_signal_actions() {
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP)
+            signal(s, SIG_DFL);
+}
+
+int wait_at_most(pid_t pid, int seconds) {
+    int status = 0;
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0 && errno != EINTR) {
+            ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+            return -1;
+        }
+        usleep(10000);
+    }
+    ADD_FAILURE() << "still running after " << seconds << " s: killed";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 void exec_program(const std::string &program, const std::vector<std::string> &args,
@@ -238,8 +264,14 @@ command_result run(const command &c) {
         return {};
     }
     terminal tty;
+    auto close_pipe = [&pipe_fds] {
+        for (int &fd : pipe_fds)
+            if (fd >= 0)
+                close(std::exchange(fd, -1));
+    };
     if (c.terminal_output && !tty.open()) {
         ADD_FAILURE() << "no pseudo-terminal";
+        close_pipe();
         return {};
     }
     auto deadline = clock_type::now() + std::chrono::seconds(c.timeout_seconds);
@@ -272,6 +304,7 @@ command_result run(const command &c) {
             close(1);
         if (c.close_error)
             close(2);
+        default_signal_actions();
         if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->second) != 0 ||
                        setuid(c.user->first) != 0))
             _exit(127);
@@ -289,6 +322,7 @@ command_result run(const command &c) {
     command_result r;
     if (pid < 0) {
         ADD_FAILURE() << "could not run " << c.program;
+        close_pipe();
         return r;
     }
     if (c.output_pipe) {

@@ -63,6 +63,15 @@ bool under_valgrind();
 // loader runs natively.
 bool programs_emulated();
 
+// In a child the test forked: every signal back to its default action, so
+// that what the test's own parent ignored (a shell ignores INT and QUIT for
+// a job started with &) does not reach the program under test.
+void default_signal_actions();
+
+// Waits for child pid to end, at most seconds; a child still running then
+// is killed and the test fails. Returns waitpid's status.
+int wait_at_most(pid_t pid, int seconds);
+
 // Replaces the calling process (a child the test forked) with program and
 // args, started as run starts a program, with one test shim preloaded when
 // preload names one. Returns only when that fails.

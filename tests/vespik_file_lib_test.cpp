@@ -157,7 +157,7 @@ TEST(Packer, LongLinesStayOptimalWithLittleHeld) {
     }
 }
 
-TEST(Packer, TheResultDoesNotDependOnTheWindow) {
+TEST(Packer, TheResultDoesNotDependOnTheBatch) {
     std::mt19937 random(5);
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(random, static_cast<std::size_t>(1 + round));
@@ -424,6 +424,11 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         {"65539\na\nb\nc\n",
          "1:1: problem: the count 65539 does not fit in 16 bits: vespik reads it as 3\n",
          {.sayings = 3, .bytes = 12, .saved = 0, .problems = 1, .notes = 0}},
+        {"65537\na\n",
+         "1:1: problem: the count 65537 does not fit in 16 bits: vespik reads it as 1\n"
+         "1:1: note: the count is 1: vespik never prints the last saying left, so it "
+         "prints nothing\n",
+         {.sayings = 1, .bytes = 8, .saved = 0, .problems = 1, .notes = 1}},
         {"32768\na\nb\n",
          "1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
          "-32768, which is below 1, so vespik refuses the file\n",

@@ -153,6 +153,21 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
          .err = "vespik-file: OUT.CMP: Permission denied\n",
          .holds = unchanged,
          .as_nobody = true},
+        {.what = "a file the user may write in a directory where the user may not make one: "
+                 "refused, naming the directory",
+         .make =
+             [&](scene &s) {
+                 write_file(s.path("OUT.CMP"), old_out);
+                 ASSERT_EQ(chown(s.path("OUT.CMP").c_str(), nobody_uid, nobody_gid), 0);
+                 chmod(s.path("OUT.CMP").c_str(), 0644);
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: cannot make the file that replaces it, in .: Permission "
+                "denied\n",
+         .holds = unchanged,
+         .needs_root = true,
+         .as_nobody = true},
         {.what = "a read-only file for root: written, as > writes it",
          .make = old_file("OUT.CMP", 0444),
          .args = pack_out,
@@ -363,6 +378,10 @@ TEST(Pack, RefusesToWriteToATerminal) {
         {{"pack", "in.txt"}, 1, refusal, ""},
         {{"pack", "-o", "-"}, 1, refusal, ""},
         {{"pack", "in.txt", "-o", "OUT.CMP"}, 0, "", ""},
+        {{"pack", "in.txt", "-o", "/dev/stdout"},
+         1,
+         "vespik-file: /dev/stdout: is a terminal: write the sayings file to a file instead\n",
+         ""},
         {{"unpack", "in.CMP"}, 0, "", three}, // text is what a terminal is for
     };
     for (const auto &c : cases) {
@@ -462,7 +481,7 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         write_file(dir + "/OUT.txt", old_out);
         pid_t pid = fork();
         if (pid == 0) {
-            signal(SIGPIPE, SIG_DFL);
+            default_signal_actions();
             if (c.ignored_at_start)
                 signal(c.signal, SIG_IGN);
             int in = open(fifo.c_str(), O_RDONLY);
@@ -492,8 +511,7 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         // Otherwise the input stays open until the signal has ended the run,
         // however late it is delivered (valgrind delivers it late): the end of
         // the input must never come first.
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        int status = wait_at_most(pid, 60);
         if (!c.ignored_at_start)
             close(feed);
         if (c.ignored_at_start) {
@@ -570,6 +588,19 @@ TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
          .output = true,
          .status = 1,
          .err = no_output},
+        {.what = "pack TEXT -o /dev/stdout: the closed stream under another name",
+         .args = {"pack", "in.txt", "-o", "/dev/stdout"},
+         .output = true,
+         .status = 1,
+         .err = no_output},
+        {.what = "pack /dev/stdin -o OUT: the closed stream under another name",
+         .args = {"pack", "/dev/stdin", "-o", "OUT.CMP"},
+         .input = true,
+         .status = 1,
+         .err = no_input},
+        {.what = "pack TEXT -o /dev/null: a device that is not the closed stream",
+         .args = {"pack", "in.txt", "-o", "/dev/null"},
+         .output = true},
         {.what = "check CMP, its report to standard output",
          .args = {"check", "in.CMP"},
          .output = true,

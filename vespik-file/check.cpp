@@ -10,10 +10,6 @@ namespace vespik_file {
 
 namespace {
 
-std::string counted(std::uint64_t n, const char *one, const char *many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // What each byte of a line means to the check: the bytes its word saves,
 // and whether it is worth a finding.
 enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2, control = 4 };
@@ -257,7 +253,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     else if (!scan.usable)
         scan.say(head.number.line, head.number.column, true,
                  "the count " + written + " is below 1: vespik refuses the file");
-    else if (count == 1)
+    if (count == 1)
         scan.say(head.number.line, head.number.column, false,
                  "the count is 1: vespik never prints the last saying left, so it prints nothing");
 

@@ -63,7 +63,10 @@ int usage_error(const std::string &what) {
 }
 
 int fail(const failure &why) {
-    complain(why.file + ": " + (why.cause != 0 ? std::strerror(why.cause) : why.reason));
+    std::string reason = why.reason;
+    if (why.cause != 0)
+        reason += (reason.empty() ? "" : ": ") + std::string(std::strerror(why.cause));
+    complain(why.file + ": " + reason);
     return 1;
 }
 
@@ -99,12 +102,14 @@ bool to_standard_output(const std::string &out_path) {
     return out_path.empty() || out_path == "-";
 }
 
-bool open_standard_output(const std::string &out_path, failure *why) {
-    if (to_standard_output(out_path) && closed_at_start.output) {
-        *why = {"standard output", EBADF, ""};
-        return false;
-    }
-    return true;
+// Whether the output, standard or named, was not closed at start.
+bool output_is_open(const std::string &out_path, failure *why) {
+    const char *held = to_standard_output(out_path)
+                           ? (closed_at_start.output ? "standard output" : nullptr)
+                           : platform::held_stream_at(out_path);
+    if (held != nullptr)
+        *why = {held, EBADF, ""};
+    return held == nullptr;
 }
 
 struct input {
@@ -131,6 +136,10 @@ bool open_input(const std::string &path, input &in, failure *why) {
         return true;
     }
     in.name = path;
+    if (const char *held = platform::held_stream_at(path)) { // /dev/stdin, say
+        *why = {held, EBADF, ""};
+        return false;
+    }
     in.stream = std::fopen(path.c_str(), "rb");
     if (in.stream == nullptr)
         *why = {path, errno, ""};
@@ -148,9 +157,10 @@ int pack_command(const std::string &text, const std::string &out_path,
     }
     input in;
     failure why;
-    if (!open_input(text, in, &why) || !open_standard_output(out_path, &why))
+    if (!open_input(text, in, &why) || !output_is_open(out_path, &why))
         return fail(why);
     output_file out(out_path, false);
+    out.refuse_terminals();
     if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
@@ -159,14 +169,10 @@ int pack_command(const std::string &text, const std::string &out_path,
 int unpack_command(const std::string &cmp, const std::string &out_path) {
     input in;
     failure why;
-    if (!open_input(cmp, in, &why) || !open_standard_output(out_path, &why))
+    if (!open_input(cmp, in, &why) || !output_is_open(out_path, &why))
         return fail(why);
     output_file out(out_path, true);
     return vespik_file::unpack(in.stream, in.name, out, &why) ? 0 : fail(why);
-}
-
-std::string counted(std::uint64_t n, const char *one, const char *many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 int check_command(const std::string &cmp) {

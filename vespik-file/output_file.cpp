@@ -18,7 +18,7 @@ volatile std::sig_atomic_t have_pending = 0;
 
 extern "C" void remove_pending(int signal_number) {
     if (have_pending)
-        std::remove(pending);
+        platform::remove_in_handler(pending);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -54,10 +54,21 @@ bool output_file::open(failure *why) {
         return true;
     }
     if (!platform::open_output(path_, text_, target_)) {
-        *why = {name_, errno, ""};
+        int cause = errno;
+        *why = {name_, cause,
+                target_.failed_in.empty()
+                    ? ""
+                    : "cannot make the file that replaces it, in " + target_.failed_in};
+        target_ = {};
         return false;
     }
     stream_ = target_.stream;
+    if (refuse_terminals_ && platform::is_terminal(stream_)) {
+        platform::discard_output(target_);
+        stream_ = nullptr;
+        *why = {name_, 0, "is a terminal: write the sayings file to a file instead"};
+        return false;
+    }
     remove_on_termination(target_.temporary);
     return true;
 }

@@ -13,8 +13,8 @@
 namespace vespik_file {
 
 // Why a command failed: the file it concerns, and the system's reason (an
-// errno) or, when cause is 0, a reason of its own. main words it as
-// "vespik-file: FILE: REASON".
+// errno), a reason of its own, or both. main words it as
+// "vespik-file: FILE: REASON" (with both, "FILE: REASON: ERRNO'S REASON").
 struct failure {
     std::string file;
     int cause = 0;
@@ -34,9 +34,9 @@ class output_file {
     // A file not committed goes away, and the old one stays.
     ~output_file();
 
-    // How messages call it: the path, or "standard output".
-    const std::string &name() const {
-        return name_;
+    // Makes open fail for a terminal, where bytes that are no text show as garbage.
+    void refuse_terminals() {
+        refuse_terminals_ = true;
     }
     // Gets ready to write: a regular file starts as a new file beside the old.
     bool open(failure *why);
@@ -53,6 +53,7 @@ class output_file {
     std::string path_;
     std::string name_;
     bool text_ = false;
+    bool refuse_terminals_ = false;
     std::FILE *given_ = stdout; // written when there is no path
     std::FILE *stream_ = nullptr;
     platform::output_target target_; // how path_ is being written

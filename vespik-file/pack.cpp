@@ -69,7 +69,7 @@ void line_packer::put(unsigned char c) {
 // them runs is on the best path of the whole line, wherever it ends: the parse
 // up to it is final and can go out. The best path here is the one that the
 // search over the whole line would pick, so the result does not depend on
-// when this runs.
+// when this runs (short of the fallback below, which keeps it as short).
 void line_packer::try_to_commit() {
     const auto &index = words();
     std::size_t n = text.size();
@@ -164,6 +164,10 @@ std::string hex(int c) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(c) & 0xFFu);
     return text;
+}
+
+std::string counted(std::uint64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 namespace {

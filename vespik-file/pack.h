@@ -16,8 +16,9 @@ namespace vespik_file {
 class line_packer {
   public:
     // batch: how many undecided bytes to gather before trying to write some
-    // out. The result does not depend on it; small values only make the
-    // work slower.
+    // out. The size of the result does not depend on it, nor, short of a
+    // line that stays undecided for 4096 bytes, its bytes; small values only
+    // make the work slower.
     explicit line_packer(std::FILE *out, std::size_t batch = 256);
     void put(unsigned char c); // one byte below 0x80
     void end_line();           // writes what is left of the line (no LF)

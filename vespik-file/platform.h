@@ -17,17 +17,22 @@ void set_binary(std::FILE *stream);
 // no business.
 bool is_terminal(std::FILE *stream);
 
-// Standard streams that were closed when the program started.
+// Standard input and output, when they were closed as the program started.
 struct closed_streams {
-    bool input = false, output = false, error = false;
+    bool input = false, output = false;
 };
 
 // A program started with descriptor 0, 1 or 2 closed would get it for the
 // next file it opens, and then read or write that file as a standard stream.
 // Each closed one is given a descriptor that fails every read and write, as a
 // closed one does; which were closed is returned so that they can be refused
-// by name.
+// by name (a closed standard error has nothing to refuse: messages are lost).
 closed_streams hold_standard_streams();
+
+// The name of a standard stream closed at start that path leads to, as
+// /dev/stdout leads to descriptor 1, or nullptr: the stream is refused
+// under any name.
+const char *held_stream_at(const std::string &path);
 
 // Where -o OUT is being written, and what is left to do to put it in place.
 struct output_target {
@@ -39,6 +44,10 @@ struct output_target {
     // if the run ends early. A platform may write a file without a name,
     // which nothing can leave behind.
     std::string temporary;
+    // After a failed open_output: the directory where the file to replace an
+    // existing OUT could not be made, when that was what failed (a user may
+    // write OUT yet not its directory).
+    std::string failed_in;
 };
 
 // Opens OUT for writing as the shell's > would, except that no regular file
@@ -63,6 +72,9 @@ void discard_output(output_target &target);
 // for those that were ignored when the program started: who ignored them
 // (nohup, a script's trap) meant them for other programs.
 void on_termination(void (*handler)(int));
+
+// Removes a file from within a signal handler, where only some calls are safe.
+void remove_in_handler(const char *path);
 
 // A file for scratch data, read and written as bytes, that goes away when it
 // is closed, in the user's directory for temporary files. Sets where to that

@@ -14,6 +14,13 @@ namespace vespik_file::platform {
 
 namespace {
 
+// For a failure path: the close must not change what the caller reports.
+void close_keeping_errno(int fd) {
+    int number = errno;
+    close(fd);
+    errno = number;
+}
+
 bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -71,9 +78,7 @@ bool stream_on(int fd, output_target &target) {
         return false;
     target.stream = fdopen(fd, "wb");
     if (target.stream == nullptr) {
-        int number = errno;
-        close(fd);
-        errno = number;
+        close_keeping_errno(fd);
         return false;
     }
     return true;
@@ -176,9 +181,7 @@ bool create_beside(const std::string &end, const struct stat *old, output_target
         return false;
     };
     if (fchmod(fd, mode) != 0) {
-        int number = errno;
-        close(fd);
-        errno = number;
+        close_keeping_errno(fd);
         return give_up();
     }
     if (!stream_on(fd, target)) // which closes fd when it fails
@@ -207,23 +210,48 @@ bool is_terminal(std::FILE *stream) {
     return isatty(fileno(stream)) == 1;
 }
 
+// What each closed standard stream is held with, to know it by.
+struct held_stream {
+    bool held = false;
+    struct stat st {};
+} held_streams[3];
+
 closed_streams hold_standard_streams() {
     closed_streams closed;
-    bool *flags[] = {&closed.input, &closed.output, &closed.error};
     for (int fd = 0; fd < 3; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        *flags[fd] = true;
-        // Open the other way round than the stream is used, so that every
-        // read or write through it still fails with EBADF. The lower ones
-        // are open by now, so this takes fd.
-        int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (held >= 0 && held != fd) {
-            dup2(held, fd);
-            close(held);
-        }
+        if (fd == 0)
+            closed.input = true;
+        else if (fd == 1)
+            closed.output = true;
+        // An end of a new pipe, the other way round than the stream is used,
+        // so that every read or write through it still fails with EBADF, and
+        // no other path leads to it. The lower ones are open by now, so the
+        // pipe takes fd and one above.
+        int ends[2];
+        if (pipe(ends) != 0)
+            continue;
+        int wanted = fd == 0 ? ends[1] : ends[0];
+        if (wanted != fd)
+            dup2(wanted, fd);
+        for (int end : ends)
+            if (end != fd)
+                close(end);
+        held_streams[fd].held = fstat(fd, &held_streams[fd].st) == 0;
     }
     return closed;
+}
+
+const char *held_stream_at(const std::string &path) {
+    static const char *const names[] = {"standard input", "standard output", "standard error"};
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return nullptr;
+    for (int fd = 0; fd < 3; ++fd)
+        if (held_streams[fd].held && same_file(held_streams[fd].st, st))
+            return names[fd];
+    return nullptr;
 }
 
 bool open_output(const std::string &path, bool, output_target &target) {
@@ -250,7 +278,12 @@ bool open_output(const std::string &path, bool, output_target &target) {
     }
     if (faccessat(AT_FDCWD, end.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
-    return create_beside(end, &old, target);
+    if (create_beside(end, &old, target))
+        return true;
+    int number = errno;
+    target.failed_in = directory_of(end);
+    errno = number;
+    return false;
 }
 
 int commit_output(output_target &target) {
@@ -300,6 +333,10 @@ void on_termination(void (*handler)(int)) {
     }
 }
 
+void remove_in_handler(const char *path) {
+    unlink(path);
+}
+
 std::FILE *scratch_file(std::string *where) {
     // tmpfile() would keep to /tmp, however small, whatever the user says.
     const char *directory = std::getenv("TMPDIR");
@@ -316,11 +353,8 @@ std::FILE *scratch_file(std::string *where) {
         unlink(name.c_str());
     }
     std::FILE *file = fdopen(fd, "w+b");
-    if (file == nullptr) {
-        int number = errno;
-        close(fd);
-        errno = number;
-    }
+    if (file == nullptr)
+        close_keeping_errno(fd);
     return file;
 }
 

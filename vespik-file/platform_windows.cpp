@@ -99,11 +99,15 @@ closed_streams hold_standard_streams() {
     return {};
 }
 
+const char *held_stream_at(const std::string &) {
+    return nullptr;
+}
+
 bool open_output(const std::string &path, bool text, output_target &target) {
     target = {};
     target.stream = create_beside(path, text, target.temporary);
     if (target.stream == nullptr)
-        return false;
+        return false; // the new file goes where OUT is: if OUT may be written, so may it
     target.replaced = path;
     return true;
 }
@@ -135,6 +139,10 @@ void on_termination(void (*handler)(int)) {
     for (int signal_number : {SIGINT, SIGTERM})
         if (std::signal(signal_number, handler) == SIG_IGN)
             std::signal(signal_number, SIG_IGN);
+}
+
+void remove_in_handler(const char *path) {
+    DeleteFileA(path);
 }
 
 std::FILE *scratch_file(std::string *where) {

@@ -62,6 +62,9 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
 // A byte as 0xAB, for findings.
 std::string hex(int c);
 
+// n and the noun that fits it: "1 byte", "2 bytes".
+std::string counted(std::uint64_t n, const char *one, const char *many);
+
 // The warning of an empty saying, or of one of white space only, for pack
 // and check alike.
 std::string empty_saying(bool white_space);
