@@ -49,9 +49,10 @@ std::string control_byte(unsigned char c) {
 // The body, line by line, as read_lines hands it over. What a line holds to
 // remark on is gathered as it goes and reported when it ends, in the order
 // of its columns: one finding for each kind, however many bytes of it.
-struct body_scan {
-    static constexpr std::uint64_t shown_lines = 20; // with bytes that are no word code
+// Lines with bytes that are no word code that are listed; the rest are counted.
+constexpr std::uint64_t shown_lines = 20;
 
+struct body_scan {
     const reporter &report;
     check_summary &summary;
     bool usable;
