@@ -345,6 +345,12 @@ TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
     for (bool named : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
+            if (c.status != 0 && under_valgrind()) {
+                // valgrind keeps files of its own where TMPDIR says, and cannot start without.
+                if (!named)
+                    std::printf("skipped under valgrind: %s\n", c.what);
+                continue;
+            }
             std::string dir = make_temp_dir();
             write_file(dir + "/in.txt", three);
             write_file(dir + "/OUT.CMP", old_out);
