@@ -54,11 +54,11 @@ struct place {
 
 // What read_count met in the head, beyond the count itself.
 struct head_info {
-    bool has_number = false; // the head held digits
-    bool overflow = false;   // as written, the number lies outside -32768 to 32767
-    place number;            // where the sign or first digit stands (or the end)
-    char written[32] = "";   // the number as written, cut after 24 digits with "..."
-    bool line_ended = false; // an LF followed the number within the head
+    bool has_number = false;     // the head held digits
+    bool overflow = false;       // as written, the number lies outside -32768 to 32767
+    place number;                // where the sign or first digit stands (or the end)
+    char written[32] = "";       // the number as written, cut after 24 digits with "..."
+    bool line_ended = false;     // an LF followed the number within the head
     std::uint64_t swallowed = 0; // white-space bytes after that LF: lost to the first saying
     place swallowed_at;          // where they begin
     place body;                  // where the body begins

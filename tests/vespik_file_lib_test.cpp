@@ -461,7 +461,7 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         // Lines past the first 20 with such bytes are counted, not listed.
         {"24\n" + no_word_lines + "a\n",
          no_word_findings,
-         {.sayings = 24, .bytes = 3 + 23 * 4 + 2, .saved = 0, .problems = 23, .notes = 0}},
+         {.sayings = 24, .bytes = 3 + 23 * 4 + 2, .saved = 0, .problems = 21, .notes = 0}},
         {"2\r\n\r\n  a\nb",
          "2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
          "before the first saying): the first saying starts at line 3, column 3\n"

@@ -46,12 +46,13 @@ std::string control_byte(unsigned char c) {
     return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
+// How many lines with bytes that are no word code are listed; the rest are
+// only counted.
+constexpr std::uint64_t shown_lines = 20;
+
 // The body, line by line, as read_lines hands it over. What a line holds to
 // remark on is gathered as it goes and reported when it ends, in the order
 // of its columns: one finding for each kind, however many bytes of it.
-// Lines with bytes that are no word code that are listed; the rest are counted.
-constexpr std::uint64_t shown_lines = 20;
-
 struct body_scan {
     const reporter &report;
     check_summary &summary;
@@ -72,7 +73,9 @@ struct body_scan {
     } cr_at{}, no_word_at{}, control_at{};
     std::uint64_t no_words = 0;
     std::uint64_t no_word_lines = 0;
-    finding first_not_shown{};
+    struct {
+        std::uint64_t line = 0, column = 0;
+    } first_not_shown{};
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
              const std::string &what) {
@@ -92,10 +95,9 @@ struct body_scan {
     void report_no_words() {
         ++no_word_lines;
         if (no_word_lines > shown_lines) {
-            // Counted, not shown: a file of binary garbage would give a line per line.
-            ++summary.problems;
+            // Not listed: a file of binary garbage would give a line per line.
             if (no_word_lines == shown_lines + 1)
-                first_not_shown = {line, no_word_at.column, "problem", ""};
+                first_not_shown = {line, no_word_at.column};
             return;
         }
         say(line, no_word_at.column, true,
@@ -137,15 +139,14 @@ struct body_scan {
     }
 
     // After the last line: how many lines with bytes that are no word code
-    // were not shown.
+    // were not listed, as one more problem.
     void finish() {
         if (no_word_lines <= shown_lines)
             return;
         auto more = no_word_lines - shown_lines;
-        first_not_shown.what = std::to_string(more) +
-                               (more == 1 ? " more line holds" : " more lines hold") +
-                               " bytes that are no word code, the first of them here";
-        report(first_not_shown);
+        say(first_not_shown.line, first_not_shown.column, true,
+            std::to_string(more) + (more == 1 ? " more line holds" : " more lines hold") +
+                " bytes that are no word code, the first of them here");
     }
 
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {

@@ -210,11 +210,15 @@ bool is_terminal(std::FILE *stream) {
     return isatty(fileno(stream)) == 1;
 }
 
+namespace {
+
 // What each closed standard stream is held with, to know it by.
 struct held_stream {
     bool held = false;
     struct stat st {};
 } held_streams[3];
+
+} // namespace
 
 closed_streams hold_standard_streams() {
     closed_streams closed;
@@ -228,7 +232,7 @@ closed_streams hold_standard_streams() {
         // An end of a new pipe, the other way round than the stream is used,
         // so that every read or write through it still fails with EBADF, and
         // no other path leads to it. The lower ones are open by now, so the
-        // pipe takes fd and one above.
+        // pipe's first end takes fd.
         int ends[2];
         if (pipe(ends) != 0)
             continue;
