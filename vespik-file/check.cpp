@@ -46,10 +46,6 @@ std::string control_byte(unsigned char c) {
     return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
-// How many lines with bytes that are no word code are listed; the rest are
-// only counted.
-constexpr std::uint64_t shown_lines = 20;
-
 // The body, line by line, as read_lines hands it over. What a line holds to
 // remark on is gathered as it goes and reported when it ends, in the order
 // of its columns: one finding for each kind, however many bytes of it.
@@ -94,9 +90,9 @@ struct body_scan {
 
     void report_no_words() {
         ++no_word_lines;
-        if (no_word_lines > shown_lines) {
+        if (no_word_lines > listed_lines) {
             // Not listed: a file of binary garbage would give a line per line.
-            if (no_word_lines == shown_lines + 1)
+            if (no_word_lines == listed_lines + 1)
                 first_not_shown = {line, no_word_at.column};
             return;
         }
@@ -141,12 +137,11 @@ struct body_scan {
     // After the last line: how many lines with bytes that are no word code
     // were not listed, as one more problem.
     void finish() {
-        if (no_word_lines <= shown_lines)
+        if (no_word_lines <= listed_lines)
             return;
-        auto more = no_word_lines - shown_lines;
+        auto more = no_word_lines - listed_lines;
         say(first_not_shown.line, first_not_shown.column, true,
-            std::to_string(more) + (more == 1 ? " more line holds" : " more lines hold") +
-                " bytes that are no word code, the first of them here");
+            more_lines(more, "bytes that are no word code"));
     }
 
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {

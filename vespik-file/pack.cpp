@@ -170,6 +170,10 @@ std::string counted(std::uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string more_lines(std::uint64_t n, const char *what) {
+    return counted(n, "more line holds ", "more lines hold ") + what + ", the first of them here";
+}
+
 namespace {
 
 // A file for the body, which has to wait until the count that heads it is known.
@@ -249,7 +253,7 @@ std::string code_point(std::uint32_t code) {
 // few lines only counts them. It is given the bytes that it wants, in order.
 class eight_bit_lines {
   public:
-    static constexpr std::uint64_t shown_lines = 20;
+    static constexpr std::uint64_t shown_lines = listed_lines;
 
     explicit eight_bit_lines(text_findings &findings) : findings(findings) {}
 
@@ -289,10 +293,8 @@ class eight_bit_lines {
     // The count of the lines not shown, then one hint for all of them.
     void finish() {
         if (lines > shown_lines)
-            findings.error(first_not_shown, std::to_string(lines - shown_lines) +
-                                                (lines - shown_lines == 1 ? " more line holds"
-                                                                          : " more lines hold") +
-                                                " bytes of 0x80 or above, the first of them here");
+            findings.error(first_not_shown,
+                           more_lines(lines - shown_lines, "bytes of 0x80 or above"));
         if (lines == 0)
             return;
         // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.

@@ -65,6 +65,12 @@ std::string hex(int c);
 // n and the noun that fits it: "1 byte", "2 bytes".
 std::string counted(std::uint64_t n, const char *one, const char *many);
 
+// Past this many lines with one kind of problem, the rest are one finding, at
+// the first of them: a file of binary garbage would give one for each line.
+constexpr std::uint64_t listed_lines = 20;
+// That finding: "3 more lines hold WHAT, the first of them here".
+std::string more_lines(std::uint64_t n, const char *what);
+
 // The warning of an empty saying, or of one of white space only, for pack
 // and check alike.
 std::string empty_saying(bool white_space);
