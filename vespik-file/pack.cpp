@@ -253,8 +253,6 @@ std::string code_point(std::uint32_t code) {
 // few lines only counts them. It is given the bytes that it wants, in order.
 class eight_bit_lines {
   public:
-    static constexpr std::uint64_t shown_lines = listed_lines;
-
     explicit eight_bit_lines(text_findings &findings) : findings(findings) {}
 
     bool wants(unsigned char c) const {
@@ -292,9 +290,9 @@ class eight_bit_lines {
     }
     // The count of the lines not shown, then one hint for all of them.
     void finish() {
-        if (lines > shown_lines)
+        if (lines > listed_lines)
             findings.error(first_not_shown,
-                           more_lines(lines - shown_lines, "bytes of 0x80 or above"));
+                           more_lines(lines - listed_lines, "bytes of 0x80 or above"));
         if (lines == 0)
             return;
         // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.
@@ -322,8 +320,8 @@ class eight_bit_lines {
         if (line_found)
             return;
         line_found = true;
-        if (++lines > shown_lines) {
-            if (lines == shown_lines + 1)
+        if (++lines > listed_lines) {
+            if (lines == listed_lines + 1)
                 first_not_shown = lead_at;
             return;
         }
@@ -543,11 +541,12 @@ bool pack(std::FILE *in, const std::string &name, output_file &out, const report
           failure *why, const std::optional<std::string> &delimiter) {
     // Failures of the scratch file name where it is kept: a full /tmp is no
     // fault of OUT's.
-    std::string where;
-    scratch body(platform::scratch_file(&where));
-    where = "scratch space in " + where;
+    std::string directory;
+    scratch body(platform::scratch_file(&directory));
+    int cause = errno; // before the message is put together
+    const std::string where = "scratch space in " + directory;
     if (body == nullptr) {
-        *why = {where, errno, ""};
+        *why = {where, cause, ""};
         return false;
     }
     long sayings = pack_body(in, name, body.get(), report, why, delimiter);
