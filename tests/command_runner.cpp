@@ -218,6 +218,14 @@ struct terminal {
 
 } // namespace
 
+// A copy of the file at path in dir, which every user may read and run.
+std::string copy_for_all(const std::string &path, const std::string &dir) {
+    std::string copy = dir + path.substr(path.rfind('/'));
+    write_file(copy, read_file(path));
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 command_result run(const command &c) {
     std::string capture = make_temp_dir();
     std::string out_path = c.output_path.empty() ? capture + "/out" : c.output_path;
@@ -234,6 +242,22 @@ command_result run(const command &c) {
     }
     if (!c.preload.empty())
         preload += (preload.empty() ? "" : ":") + c.preload;
+    std::string program = c.program;
+    if (c.user) {
+        // Another user may not reach the build tree (a clone in a directory
+        // only its owner may enter): that user runs copies, from where all may.
+        std::string copies = make_temp_dir();
+        chmod(copies.c_str(), 0755);
+        program = copy_for_all(program, copies);
+        std::string copied;
+        for (std::size_t from = 0; from < preload.size();) {
+            std::size_t to = std::min(preload.find(':', from), preload.size());
+            copied +=
+                (copied.empty() ? "" : ":") + copy_for_all(preload.substr(from, to - from), copies);
+            from = to + 1;
+        }
+        preload = copied;
+    }
     if (!preload.empty()) {
         if (!emulator_is_qemu())
             env.push_back("LD_PRELOAD=" + preload);
@@ -254,7 +278,7 @@ command_result run(const command &c) {
         add_start(args, MEMORY_PROBE, preload);
         args.push_back(rss_path);
     }
-    add_start(args, c.program, preload);
+    add_start(args, program, preload);
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto argv = pointers(args);
 

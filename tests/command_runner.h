@@ -46,7 +46,8 @@ struct command {
     bool close_error = false; // start with standard error closed
     // Standard output on a pseudo-terminal in raw mode; out gets what reached it.
     bool terminal_output = false;
-    // Run as this user and group, without root's supplementary groups.
+    // Run as this user and group, without root's supplementary groups, from
+    // copies of the program and its shims in a directory that user can reach.
     std::optional<std::pair<uid_t, gid_t>> user{};
 };
 
