@@ -9,7 +9,7 @@ packages=""
 for group in "$@"; do
     case $group in
     build) packages="$packages cmake g++ make" ;;
-    test) packages="$packages cmake g++ make libgtest-dev groff-base" ;;
+    test) packages="$packages cmake g++ make libgtest-dev groff-base bindfs" ;;
     package) packages="$packages dpkg dpkg-dev lintian groff-base gzip" ;;
     bench) packages="$packages hyperfine time valgrind libbenchmark-dev" ;;
     robustness) packages="$packages clang libclang-rt-14-dev clang-tidy cppcheck valgrind" ;;

@@ -10,16 +10,32 @@
 namespace {
 
 using open_function = int (*)(const char *, int, ...);
+using openat_function = int (*)(int, const char *, int, ...);
 
-int open_unless_unnamed(const char *name, const char *path, int flags, mode_t mode) {
+bool unnamed(int flags) {
 #ifdef O_TMPFILE
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
-        return -1;
+        return true;
     }
 #endif
+    static_cast<void>(flags);
+    return false;
+}
+
+int open_unless_unnamed(const char *name, const char *path, int flags, mode_t mode) {
+    if (unnamed(flags))
+        return -1;
     auto real = reinterpret_cast<open_function>(dlsym(RTLD_NEXT, name));
     return real(path, flags, mode);
+}
+
+int openat_unless_unnamed(const char *name, int directory, const char *path, int flags,
+                          mode_t mode) {
+    if (unnamed(flags))
+        return -1;
+    auto real = reinterpret_cast<openat_function>(dlsym(RTLD_NEXT, name));
+    return real(directory, path, flags, mode);
 }
 
 // The mode is there only when the flags ask for one.
@@ -38,6 +54,8 @@ mode_t mode_of(int flags, va_list arguments) {
 // support <fcntl.h> renames open to open64, which would leave open unshimmed.
 extern "C" int shim_open(const char *path, int flags, ...) __asm__("open");
 extern "C" int shim_open64(const char *path, int flags, ...) __asm__("open64");
+extern "C" int shim_openat(int directory, const char *path, int flags, ...) __asm__("openat");
+extern "C" int shim_openat64(int directory, const char *path, int flags, ...) __asm__("openat64");
 
 extern "C" int shim_open(const char *path, int flags, ...) {
     va_list arguments;
@@ -53,4 +71,20 @@ extern "C" int shim_open64(const char *path, int flags, ...) {
     mode_t mode = mode_of(flags, arguments);
     va_end(arguments);
     return open_unless_unnamed("open64", path, flags, mode);
+}
+
+extern "C" int shim_openat(int directory, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return openat_unless_unnamed("openat", directory, path, flags, mode);
+}
+
+extern "C" int shim_openat64(int directory, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return openat_unless_unnamed("openat64", directory, path, flags, mode);
 }

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <pwd.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -68,12 +72,63 @@ mode_t umask_now() {
 // run as root may have turned into a regular file).
 const dev_t null_device = makedev(1, 3);
 
+// Why the test cannot make mounts, or "". They are made in a mount namespace
+// of the test's own, which ends them with the test whatever happens to it.
+std::string why_no_mounts() {
+    static const std::string why = [] {
+        if (geteuid() != 0)
+            return std::string("needs root");
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no mount namespace of its own: " + std::string(std::strerror(errno));
+        return std::string();
+    }();
+    return why;
+}
+
+// The same for a FUSE mount from bindfs.
+std::string why_no_fuse() {
+    if (std::string why = why_no_mounts(); !why.empty())
+        return why;
+    if (under_valgrind() || programs_emulated())
+        return "bindfs would run under valgrind or the emulator too";
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        return "no /dev/fuse";
+    if (std::system("command -v bindfs >/dev/null") != 0)
+        return "no bindfs (Debian: bindfs)";
+    return "";
+}
+
 // What a case of the -o table sets up and looks at, in a directory of its own.
 struct scene {
     std::string dir;
-    int fifo = -1; // the reading end of the FIFO OUT.CMP, held by the test
+    int fifo = -1;                     // the reading end of the FIFO OUT.CMP, held by the test
+    pid_t reader = -1;                 // a process that reads the FIFO OUT.CMP to its end
+    int held = -1;                     // a file whose name is gone, held open by the test
+    std::string input;                 // the program's standard input, when not /dev/null
+    std::vector<std::string> mounts{}; // made for the case, undone after it
     std::string path(const std::string &name) const {
         return dir + "/" + name;
+    }
+    void bind(const std::string &from, const std::string &to) {
+        ASSERT_EQ(mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        mounts.push_back(to);
+    }
+    // A directory mounted from under by bindfs with these options.
+    void bindfs(const std::string &options, const std::string &under, const std::string &at) {
+        mkdir(under.c_str(), 0755);
+        mkdir(at.c_str(), 0755);
+        std::string line = "bindfs " + options + " '" + under + "' '" + at + "'";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+        mounts.push_back(at);
+    }
+    ~scene() {
+        for (auto at = mounts.rbegin(); at != mounts.rend(); ++at)
+            EXPECT_EQ(umount2(at->c_str(), MNT_DETACH), 0) << *at << ": " << std::strerror(errno);
+        for (int fd : {fifo, held})
+            if (fd >= 0)
+                close(fd);
     }
 };
 
@@ -91,10 +146,14 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
         int status = 0;
         std::string err{};
         result_check holds = [](scene &, const command_result &) {};
+        // The test directory's names afterwards: nothing left beside OUT.
+        std::vector<std::string> names = {"OUT.CMP", "in.CMP", "in.txt"};
         bool needs_root = false;
+        std::function<std::string()> unless = [] { return std::string(); }; // why it cannot run
         bool as_nobody = false; // as root, run as nobody; otherwise as who we are
         bool output_pipe = false;
     };
+    const std::vector<std::string> only_input = {"in.CMP", "in.txt"};
     auto old_file = [](const char *name, mode_t mode) {
         return [name, mode](scene &s) {
             write_file(s.path(name), old_out);
@@ -191,7 +250,8 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                  packed_with_mode("data/end.CMP", 0640)(s, r);
                  EXPECT_EQ(names_in(s.path("data")), std::vector<std::string>{"end.CMP"});
                  EXPECT_EQ(names_in(s.path("sub")), std::vector<std::string>{"link"});
-             }},
+             },
+         .names = {"OUT.CMP", "data", "in.CMP", "in.txt", "sub"}},
         {.what = "a dangling symlink: the file it names is made",
          .make = [](scene &s) { ASSERT_EQ(symlink("made.CMP", s.path("OUT.CMP").c_str()), 0); },
          .args = pack_out,
@@ -199,7 +259,8 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
              [](scene &s, const command_result &) {
                  EXPECT_EQ(link_text(s.path("OUT.CMP")), "made.CMP");
                  EXPECT_EQ(read_file(s.path("made.CMP")), three_packed);
-             }},
+             },
+         .names = {"OUT.CMP", "in.CMP", "in.txt", "made.CMP"}},
         {.what = "a dangling symlink into no directory: the message names OUT",
          .make =
              [](scene &s) { ASSERT_EQ(symlink("nowhere/x.CMP", s.path("OUT.CMP").c_str()), 0); },
@@ -262,26 +323,31 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
              }},
         {.what = "/dev/stdout going to a file: written to standard output",
          .args = {"pack", "in.txt", "-o", "/dev/stdout"},
-         .holds = on_standard_output(three_packed)},
+         .holds = on_standard_output(three_packed),
+         .names = only_input},
         {.what = "/dev/stdout going to a pipe: written to standard output",
          .args = {"pack", "in.txt", "-o", "/dev/stdout"},
          .holds = on_standard_output(three_packed),
+         .names = only_input,
          .output_pipe = true},
         {.what = "/dev/fd/1 going to a file: written to standard output",
          .args = {"unpack", "in.CMP", "-o", "/dev/fd/1"},
-         .holds = on_standard_output(three)},
+         .holds = on_standard_output(three),
+         .names = only_input},
         {.what = "a name at the file system's limit: the temporary's name fits beside it",
          .args = {"pack", "in.txt", "-o", longest_name},
          .holds =
              [&](scene &s, const command_result &) {
                  EXPECT_EQ(read_file(s.path(longest_name)), three_packed);
-             }},
+             },
+         .names = {"in.CMP", "in.txt", longest_name}},
         {.what = "the text itself: packed in its place",
          .args = {"pack", "in.txt", "-o", "in.txt"},
          .holds =
              [](scene &s, const command_result &) {
                  EXPECT_EQ(read_file(s.path("in.txt")), three_packed);
-             }},
+             },
+         .names = only_input},
         {.what = "the sayings file itself, through a symlink: unpacked in its place",
          .make = [](scene &s) { ASSERT_EQ(symlink("in.CMP", s.path("OUT.CMP").c_str()), 0); },
          .args = {"unpack", "OUT.CMP", "-o", "in.CMP"},
@@ -290,13 +356,111 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                  EXPECT_EQ(read_file(s.path("in.CMP")), three);
                  EXPECT_EQ(link_text(s.path("OUT.CMP")), "in.CMP");
              }},
+        {.what = "a file on a file system that refuses chmod: replaced, with the mode it was "
+                 "made with",
+         .make =
+             [](scene &s) {
+                 s.bindfs("--chmod-deny", s.path("under"), s.path("fuse"));
+                 write_file(s.path("under/OUT.CMP"), old_out);
+                 chmod(s.path("under/OUT.CMP").c_str(), 0640);
+             },
+         .args = {"pack", "in.txt", "-o", "fuse/OUT.CMP"},
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("fuse/OUT.CMP")), three_packed);
+                 EXPECT_EQ(status_of(s.path("under/OUT.CMP")).st_mode & 07777, 0600u);
+                 EXPECT_EQ(names_in(s.path("under")), std::vector<std::string>{"OUT.CMP"});
+             },
+         .names = {"fuse", "in.CMP", "in.txt", "under"},
+         .unless = why_no_fuse},
+        {.what = "absent on a file system that refuses chmod: made as > makes it",
+         .make = [](scene &s) { s.bindfs("--chmod-deny", s.path("under"), s.path("fuse")); },
+         .args = {"pack", "in.txt", "-o", "fuse/OUT.CMP"},
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("fuse/OUT.CMP")), three_packed);
+                 EXPECT_EQ(status_of(s.path("under/OUT.CMP")).st_mode & 07777, 0666 & ~umask_now());
+                 EXPECT_EQ(names_in(s.path("under")), std::vector<std::string>{"OUT.CMP"});
+             },
+         .names = {"fuse", "in.CMP", "in.txt", "under"},
+         .unless = why_no_fuse},
+        {.what = "a file bound onto OUT: refused, as no rename replaces a mount point",
+         .make =
+             [](scene &s) {
+                 std::string bound = make_temp_dir() + "/bound";
+                 write_file(bound, old_out);
+                 write_file(s.path("OUT.CMP"), "");
+                 s.bind(bound, s.path("OUT.CMP"));
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: cannot be replaced: it is a mount point (write it with > "
+                "OUT.CMP)\n",
+         .holds = unchanged,
+         .unless = why_no_mounts},
+        {.what = "another user's file in a sticky directory: refused, saying why",
+         .make =
+             [](scene &s) {
+                 chmod(s.dir.c_str(), 01777);
+                 write_file(s.path("OUT.CMP"), old_out);
+                 chmod(s.path("OUT.CMP").c_str(), 0666);
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "vespik-file: OUT.CMP: cannot be replaced: it is another user's file in a sticky "
+                "directory (write it with > OUT.CMP)\n",
+         .holds = unchanged,
+         .needs_root = true,
+         .as_nobody = true},
+        {.what = "a FIFO, and the text is refused: its reader gets end of file",
+         .make =
+             [](scene &s) {
+                 write_file(s.path("in.txt"), "only\n");
+                 ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
+                 s.reader = fork();
+                 if (s.reader == 0) {
+                     char byte;
+                     int fd = open(s.path("OUT.CMP").c_str(), O_RDONLY); // waits for a writer
+                     _exit(fd >= 0 && read(fd, &byte, 1) == 0 ? 0 : 1);
+                 }
+             },
+         .args = pack_out,
+         .status = 1,
+         .err = "in.txt:2:1: error: only one saying: a sayings file needs at least 2, since "
+                "vespik never prints the last one left\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 int status = wait_at_most(s.reader, 10);
+                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+             }},
+        {.what = "the input through a descriptor link, its name gone: refused, the input kept",
+         .make =
+             [](scene &s) {
+                 write_file(s.path("gone.CMP"), three_packed);
+                 s.held = open(s.path("gone.CMP").c_str(), O_RDONLY);
+                 ASSERT_GE(s.held, 0);
+                 unlink(s.path("gone.CMP").c_str());
+                 s.input = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(s.held);
+             },
+         .args = {"unpack", "-o", "/dev/stdin"},
+         .status = 1,
+         .err = "vespik-file: /dev/stdin: is the input, and no name leads to it that could be "
+                "replaced: write to another file\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 struct stat st {};
+                 ASSERT_EQ(fstat(s.held, &st), 0);
+                 EXPECT_EQ(st.st_size, static_cast<off_t>(three_packed.size()));
+             },
+         .names = only_input},
     };
     for (bool named : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
-            if (c.needs_root && !root) {
+            std::string cannot = c.needs_root && !root ? "needs root" : c.unless();
+            if (!cannot.empty()) {
                 if (!named)
-                    std::printf("skipped, needs root: %s\n", c.what);
+                    std::printf("skipped, %s: %s\n", cannot.c_str(), c.what);
                 continue;
             }
             scene s;
@@ -307,8 +471,8 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             c.make(s);
             if (::testing::Test::HasFatalFailure())
                 return;
-            auto before = names_in(s.dir);
             auto command = tool(s.dir, c.args);
+            command.input_path = s.input;
             if (named)
                 without_unnamed_files(command);
             if (c.as_nobody && root)
@@ -318,15 +482,9 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.err, c.err);
             c.holds(s, r);
-            if (s.fifo >= 0)
-                close(s.fifo);
-            // Nothing beside OUT, whatever happened; a made file is the only new name.
-            auto after = names_in(s.dir);
-            if (after != before) {
-                EXPECT_EQ(after.size(), before.size() + 1);
-            }
-            for (const auto &name : after)
-                EXPECT_EQ(name.find(".CMP."), std::string::npos) << name;
+            auto names = c.names;
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names_in(s.dir), names);
         }
     }
 }
@@ -378,16 +536,15 @@ TEST(Pack, RefusesToWriteToATerminal) {
         std::string err;
         std::string shown; // what reaches the terminal
     };
-    const std::string refusal = "vespik-file: standard output is a terminal: write the sayings "
-                                "file with -o OUT or a redirection\n";
+    auto refusal = [](const std::string &name) {
+        return "vespik-file: " + name +
+               ": is a terminal: write the sayings file to a file (-o OUT, or > OUT)\n";
+    };
     const terminal_case cases[] = {
-        {{"pack", "in.txt"}, 1, refusal, ""},
-        {{"pack", "-o", "-"}, 1, refusal, ""},
+        {{"pack", "in.txt"}, 1, refusal("standard output"), ""},
+        {{"pack", "-o", "-"}, 1, refusal("standard output"), ""},
         {{"pack", "in.txt", "-o", "OUT.CMP"}, 0, "", ""},
-        {{"pack", "in.txt", "-o", "/dev/stdout"},
-         1,
-         "vespik-file: /dev/stdout: is a terminal: write the sayings file to a file instead\n",
-         ""},
+        {{"pack", "in.txt", "-o", "/dev/stdout"}, 1, refusal("/dev/stdout"), ""},
         {{"unpack", "in.CMP"}, 0, "", three}, // text is what a terminal is for
     };
     for (const auto &c : cases) {
@@ -447,6 +604,7 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         int signal;
         bool named;            // the named temporary, as where unnamed files are missing
         bool ignored_at_start; // by the parent: nohup, or a script's trap '' SIG
+        bool moved = false;    // OUT's directory renamed while it is being written
     };
     const signal_case cases[] = {
         {"TERM", SIGTERM, false, false},
@@ -460,6 +618,9 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         {"HUP ignored at start, named temporary", SIGHUP, true, true},
         {"TERM ignored at start, named temporary", SIGTERM, true, true},
         {"INT ignored at start", SIGINT, false, true},
+        {"TERM, the directory moved meanwhile, named temporary", SIGTERM, true, false, true},
+        {"no signal, the directory moved meanwhile: OUT replaced in it", 0, false, false, true},
+        {"no signal, the directory moved meanwhile, named temporary", 0, true, false, true},
     };
     // Enough text that a temporary would hold much of it when the signal comes.
     std::string lines;
@@ -490,10 +651,13 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
             default_signal_actions();
             if (c.ignored_at_start)
                 signal(c.signal, SIG_IGN);
+            // OUT named from the directory above, which a move of its own
+            // directory leaves where it was.
+            std::size_t slash = dir.rfind('/');
             int in = open(fifo.c_str(), O_RDONLY);
-            if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
+            if (in < 0 || dup2(in, 0) < 0 || chdir(dir.substr(0, slash).c_str()) != 0)
                 _exit(127);
-            exec_program(VESPIK_FILE_PROGRAM, {"unpack", "-o", "OUT.txt"},
+            exec_program(VESPIK_FILE_PROGRAM, {"unpack", "-o", dir.substr(slash + 1) + "/OUT.txt"},
                          c.named ? NO_TMPFILE_LIBRARY : "");
             _exit(127);
         }
@@ -508,8 +672,15 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         if (c.named) {
             EXPECT_EQ(names_in(dir).size(), 2u);
         }
-        kill(pid, c.signal);
-        if (c.ignored_at_start) {
+        if (c.moved) {
+            ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
+            dir += ".moved";
+        }
+        // Without a signal, or with one that was ignored, the input comes to its end.
+        const bool ends = c.signal == 0 || c.ignored_at_start;
+        if (c.signal != 0)
+            kill(pid, c.signal);
+        if (ends) {
             usleep(100000); // time for the signal to have its effect, if it had one
             EXPECT_EQ(write(feed, "the end\n", 8), 8);
             close(feed);
@@ -518,9 +689,9 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
         // however late it is delivered (valgrind delivers it late): the end of
         // the input must never come first.
         int status = wait_at_most(pid, 60);
-        if (!c.ignored_at_start)
+        if (!ends)
             close(feed);
-        if (c.ignored_at_start) {
+        if (ends) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(read_file(dir + "/OUT.txt"), lines + "the end\n");
         } else {

@@ -94,24 +94,6 @@ int show(const char *text) {
     return finish_standard_output(0);
 }
 
-// A standard stream closed at start is refused by its name, though its
-// descriptor is held open so that no file can take it.
-platform::closed_streams closed_at_start;
-
-bool to_standard_output(const std::string &out_path) {
-    return out_path.empty() || out_path == "-";
-}
-
-// Whether the output, standard or named, was not closed at start.
-bool output_is_open(const std::string &out_path, failure *why) {
-    const char *held = to_standard_output(out_path)
-                           ? (closed_at_start.output ? "standard output" : nullptr)
-                           : platform::held_stream_at(out_path);
-    if (held != nullptr)
-        *why = {held, EBADF, ""};
-    return held == nullptr;
-}
-
 struct input {
     std::FILE *stream = nullptr;
     std::string name;
@@ -126,7 +108,9 @@ struct input {
 
 bool open_input(const std::string &path, input &in, failure *why) {
     if (path == "-") {
-        if (closed_at_start.input) {
+        // Refused by its name, though its descriptor is held open so that no
+        // file can take it.
+        if (platform::closed_at_start().input) {
             *why = {"standard input", EBADF, ""};
             return false;
         }
@@ -146,32 +130,28 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+// Where the output goes is settled first, as the shell settles a redirection.
 int pack_command(const std::string &text, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
-    // Bytes of word codes on a terminal are garbage, and may be taken as
-    // commands by it.
-    if (to_standard_output(out_path) && platform::is_terminal(stdout)) {
-        complain("standard output is a terminal: write the sayings file with -o OUT or a "
-                 "redirection");
-        return 1;
-    }
-    input in;
-    failure why;
-    if (!open_input(text, in, &why) || !output_is_open(out_path, &why))
-        return fail(why);
     output_file out(out_path, false);
     out.refuse_terminals();
+    input in;
+    failure why;
+    if (!out.prepare(&why) || !open_input(text, in, &why))
+        return fail(why);
+    out.reads(in.stream);
     if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }
 
 int unpack_command(const std::string &cmp, const std::string &out_path) {
+    output_file out(out_path, true);
     input in;
     failure why;
-    if (!open_input(cmp, in, &why) || !output_is_open(out_path, &why))
+    if (!out.prepare(&why) || !open_input(cmp, in, &why))
         return fail(why);
-    output_file out(out_path, true);
+    out.reads(in.stream);
     return vespik_file::unpack(in.stream, in.name, out, &why) ? 0 : fail(why);
 }
 
@@ -197,7 +177,7 @@ int check_command(const std::string &cmp) {
 } // namespace
 
 int main(int argc, char **argv) {
-    closed_at_start = platform::hold_standard_streams();
+    platform::hold_standard_streams();
     platform::write_past_size_limit_fails();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())

@@ -12,24 +12,31 @@ namespace vespik_file {
 namespace {
 
 // The temporary being written, for an interrupt or termination to remove
-// before the process ends. A plain array: the handler may only read it.
+// before the process ends. Plain data: the handler may only read it.
 char pending[4096];
+volatile std::sig_atomic_t pending_directory = -1;
 volatile std::sig_atomic_t have_pending = 0;
 
 extern "C" void remove_pending(int signal_number) {
     if (have_pending)
-        platform::remove_in_handler(pending);
+        platform::remove_in_handler(pending_directory, pending);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
 
-void remove_on_termination(const std::string &temporary) {
-    if (temporary.empty() || temporary.size() >= sizeof pending)
+// Called with signals held, so that none comes between the temporary's
+// making and this.
+void remove_on_termination(const platform::output_target &target) {
+    if (target.temporary.empty() || target.temporary.size() >= sizeof pending)
         return;
-    std::memcpy(pending, temporary.c_str(), temporary.size() + 1);
+    std::memcpy(pending, target.temporary.c_str(), target.temporary.size() + 1);
+    pending_directory = target.directory;
     have_pending = 1;
     platform::on_termination(remove_pending);
 }
+
+const char terminal_refusal[] =
+    "is a terminal: write the sayings file to a file (-o OUT, or > OUT)";
 
 } // namespace
 
@@ -46,54 +53,116 @@ output_file::~output_file() {
     discard();
 }
 
+bool output_file::refused_terminal(std::FILE *stream, failure *why) const {
+    if (!refuse_terminals_ || !platform::is_terminal(stream))
+        return false;
+    *why = {name_, 0, terminal_refusal};
+    return true;
+}
+
+bool output_file::prepare(failure *why) {
+    prepared_ = true;
+    if (path_.empty()) {
+        if (to_standard_output() && platform::closed_at_start().output) {
+            *why = {name_, EBADF, ""};
+            return false;
+        }
+        return !refused_terminal(given_, why);
+    }
+    // A closed stream is refused by its own name, however it was reached.
+    if (const char *held = platform::held_stream_at(path_)) {
+        *why = {held, EBADF, ""};
+        return false;
+    }
+    platform::outcome found = platform::open_at_once(path_, target_);
+    if (found == platform::outcome::failed) {
+        *why = {name_, errno, ""};
+        target_ = {};
+        return false;
+    }
+    stream_ = target_.stream;
+    if (stream_ != nullptr && refused_terminal(stream_, why)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
 bool output_file::open(failure *why) {
+    if (!prepared_ && !prepare(why))
+        return false;
     if (path_.empty()) {
         stream_ = given_;
         if (!text_)
             platform::set_binary(stream_);
         return true;
     }
-    if (!platform::open_output(path_, text_, target_)) {
-        int cause = errno;
+    if (target_.through)
+        return true; // opened by prepare
+    platform::file_id input = input_ != nullptr ? platform::id_of(input_) : platform::file_id{};
+    platform::hold_signals();
+    platform::outcome opened = platform::open_beside(path_, text_, input, target_);
+    int cause = errno;
+    if (opened == platform::outcome::beside)
+        remove_on_termination(target_);
+    platform::release_signals();
+    switch (opened) {
+    case platform::outcome::beside:
+    case platform::outcome::through:
+        stream_ = target_.stream;
+        return true;
+    case platform::outcome::the_input:
+        *why = {name_, 0,
+                "is the input, and no name leads to it that could be replaced: write to "
+                "another file"};
+        break;
+    case platform::outcome::failed:
         *why = {name_, cause,
                 target_.failed_in.empty()
                     ? ""
                     : "cannot make the file that replaces it, in " + target_.failed_in};
-        target_ = {};
-        return false;
+        break;
     }
-    stream_ = target_.stream;
-    if (refuse_terminals_ && platform::is_terminal(stream_)) {
-        platform::discard_output(target_);
-        stream_ = nullptr;
-        *why = {name_, 0, "is a terminal: write the sayings file to a file instead"};
-        return false;
-    }
-    remove_on_termination(target_.temporary);
-    return true;
+    target_ = {};
+    return false;
 }
 
 bool output_file::commit(int earlier_cause, failure *why) {
     int cause = output_error(stream_, earlier_cause);
+    std::string reason;
     if (!path_.empty()) {
-        if (cause == 0) {
-            cause = platform::commit_output(target_);
-        } else {
-            platform::discard_output(target_);
-        }
-        have_pending = 0;
+        std::FILE *stream = std::exchange(target_.stream, nullptr);
         stream_ = nullptr;
+        // A new file reaches the disk before it takes the old one's place, so
+        // that a crash leaves the one or the other whole.
+        if (cause == 0 && !target_.through)
+            cause = platform::sync_to_disk(stream);
+        if (std::fclose(stream) != 0 && cause == 0)
+            cause = errno;
+        if (!target_.through) {
+            platform::hold_signals();
+            if (cause == 0 && (cause = platform::put_in_place(target_)) != 0)
+                reason = platform::why_not_replaced(target_, cause);
+            have_pending = 0;
+            platform::remove_new_file(target_);
+            platform::release_signals();
+        }
+        target_ = {};
     }
     if (cause == 0)
         return true;
-    *why = {name_, cause, ""};
+    *why = reason.empty() ? failure{name_, cause, ""} : failure{name_, 0, reason};
     return false;
 }
 
 void output_file::discard() {
     if (stream_ != nullptr && !path_.empty()) {
-        platform::discard_output(target_);
+        std::fclose(std::exchange(target_.stream, nullptr));
+        platform::hold_signals();
         have_pending = 0;
+        platform::remove_new_file(target_);
+        platform::release_signals();
+        target_ = {};
     }
     stream_ = nullptr;
 }

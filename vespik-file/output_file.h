@@ -34,9 +34,20 @@ class output_file {
     // A file not committed goes away, and the old one stays.
     ~output_file();
 
-    // Makes open fail for a terminal, where bytes that are no text show as garbage.
+    // Makes prepare fail for a terminal, where bytes that are no text show as
+    // garbage and may be taken as commands.
     void refuse_terminals() {
         refuse_terminals_ = true;
+    }
+    // Settles where the output goes before anything is read, as the shell
+    // settles > before it starts a command: refuses a standard stream that
+    // was closed at start, under any name, and a refused terminal; opens at
+    // once an OUT that is no regular file, so that a reader of a FIFO gets
+    // end of file when the run fails. open does it when it has not been done.
+    bool prepare(failure *why);
+    // The stream the command reads, which open refuses to write over.
+    void reads(std::FILE *input) {
+        input_ = input;
     }
     // Gets ready to write: a regular file starts as a new file beside the old.
     bool open(failure *why);
@@ -48,14 +59,20 @@ class output_file {
     bool commit(int earlier_cause, failure *why);
 
   private:
+    bool to_standard_output() const {
+        return path_.empty() && given_ == stdout;
+    }
+    bool refused_terminal(std::FILE *stream, failure *why) const;
     void discard();
 
     std::string path_;
     std::string name_;
     bool text_ = false;
     bool refuse_terminals_ = false;
+    bool prepared_ = false;
     std::FILE *given_ = stdout; // written when there is no path
     std::FILE *stream_ = nullptr;
+    std::FILE *input_ = nullptr;
     platform::output_target target_; // how path_ is being written
 };
 

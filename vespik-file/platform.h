@@ -1,8 +1,9 @@
 #pragma once
 
 // Everything vespik-file does differently from one platform to another, in
-// one place: platform_posix.cpp and platform_windows.cpp each define these,
-// and the build takes the one that fits.
+// one place: platform_posix.cpp and platform_windows.cpp each define these
+// small primitives, and the build takes the one that fits. What they are
+// used for is decided in output_file.cpp and main.cpp.
 
 #include <cstdio>
 #include <string>
@@ -26,55 +27,102 @@ struct closed_streams {
 // next file it opens, and then read or write that file as a standard stream.
 // Each closed one is given a descriptor that fails every read and write, as a
 // closed one does; which were closed is returned so that they can be refused
-// by name (a closed standard error has nothing to refuse: messages are lost).
-closed_streams hold_standard_streams();
+// by name (a closed standard error has nothing to refuse: messages are lost)
+// through closed_at_start.
+void hold_standard_streams();
+closed_streams closed_at_start();
 
 // The name of a standard stream closed at start that path leads to, as
 // /dev/stdout leads to descriptor 1, or nullptr: the stream is refused
 // under any name.
 const char *held_stream_at(const std::string &path);
 
+// A file as the system knows it, whatever name leads to it.
+struct file_id {
+    bool known = false;
+    unsigned long long device = 0, inode = 0;
+};
+file_id id_of(std::FILE *stream);
+
 // Where -o OUT is being written, and what is left to do to put it in place.
 struct output_target {
     std::FILE *stream = nullptr;
-    // The file that the new one replaces once complete, when the stream goes
-    // to a new file rather than to OUT itself.
+    // Written as it is (a device, a FIFO, standard output under another
+    // name), rather than to a new file that replaces it.
+    bool through = false;
+    // The directory of the file being replaced, where the new one is made,
+    // as a descriptor (-1 where the platform works by names) and by name.
+    int directory = -1;
+    std::string directory_name;
+    // The file that the new one replaces, in that directory.
     std::string replaced;
-    // The new file's name beside replaced, while it has one: it must go away
-    // if the run ends early. A platform may write a file without a name,
-    // which nothing can leave behind.
+    // The new file's name in that directory, while it has one: it must go
+    // away if the run ends early. A platform may write a file without a
+    // name, which nothing can leave behind (unnamed is then its descriptor).
     std::string temporary;
-    // After a failed open_output: the directory where the file to replace an
+    int unnamed = -1;
+    // After a failed open_beside: the directory where the file to replace an
     // existing OUT could not be made, when that was what failed (a user may
     // write OUT yet not its directory).
     std::string failed_in;
 };
 
-// Opens OUT for writing as the shell's > would, except that no regular file
-// is truncated: for a regular file, or none, a new file is written beside it
-// (beside the end of its symlinks), with the old one's mode, owner and group
-// where the system allows, to take its place once complete. A regular file
-// that > could not write is refused with EACCES, as > would refuse it. Other
-// files (a device, a FIFO, the standard output under another name) are
-// written straight through. text asks for the platform's line ends. Returns
-// false with errno set, leaving nothing behind.
-bool open_output(const std::string &path, bool text, output_target &target);
+// How OUT is written: to a new file beside it that takes its place once
+// complete, straight through (a device, a FIFO, standard output under
+// another name, a file reached only through a descriptor link), or not at
+// all: a failure (errno set), or the input itself reached through a
+// descriptor link, which writing through would cut short before it is read.
+enum class outcome { beside, through, failed, the_input };
 
-// Closes the stream, which the caller has flushed and checked, and puts a new
-// file in place of the old one, having made it reach the disk. Returns 0 or
-// an errno; after a failure the old file stays and nothing is left behind.
-int commit_output(output_target &target);
+// Opens OUT at once, as the shell's > would, when it is no regular file (so
+// that a reader of a FIFO gets end of file from a run that fails) or a
+// standard stream under another name: through. A regular file, or none, is
+// left to open_beside: beside.
+outcome open_at_once(const std::string &path, output_target &target);
 
-// Closes the stream and removes the new file, leaving the old one.
-void discard_output(output_target &target);
+// For a regular OUT, or none: a new file beside it (beside the end of its
+// symlinks), with the old one's mode, owner and group as far as the system
+// and the file system allow, to take its place once complete. A regular
+// file that > could not write is refused with EACCES, as > would refuse it.
+// A regular file that only a descriptor link leads to is written through,
+// as > writes it, unless it is input. text asks for the platform's line
+// ends. On failed, errno is set, and failed_in when the directory would not
+// take the new file; nothing is left behind.
+outcome open_beside(const std::string &path, bool text, const file_id &input,
+                    output_target &target);
+
+// Makes what was written to the stream reach the disk. Returns 0 or an errno.
+int sync_to_disk(std::FILE *stream);
+
+// Puts the new file, complete and its stream closed, in place of the old
+// one. Returns 0 or an errno; the new file is then still there, for
+// remove_new_file.
+int put_in_place(output_target &target);
+
+// When put_in_place failed with cause: why OUT cannot be replaced by
+// renaming, in words, where that is something the user can do something
+// about (a mount point, a sticky directory), or "".
+std::string why_not_replaced(const output_target &target, int cause);
+
+// Removes the new file, or lets go of it when it has no name, and of the
+// directory: nothing is left of the target.
+void remove_new_file(output_target &target);
+
+// Holds off interrupts and termination requests (hold_signals) while the
+// named temporary is made and the handler that removes it put in place, or
+// while a file is put in place; release_signals then lets any that came be
+// delivered. Not nested.
+void hold_signals();
+void release_signals();
 
 // Calls handler on an interrupt, a hang-up or a termination request, except
 // for those that were ignored when the program started: who ignored them
 // (nohup, a script's trap) meant them for other programs.
 void on_termination(void (*handler)(int));
 
-// Removes a file from within a signal handler, where only some calls are safe.
-void remove_in_handler(const char *path);
+// Removes name in the directory (a descriptor, or -1 where name is a whole
+// path) from within a signal handler, where only some calls are safe.
+void remove_in_handler(int directory, const char *name);
 
 // A file for scratch data, read and written as bytes, that goes away when it
 // is closed, in the user's directory for temporary files. Sets where to that

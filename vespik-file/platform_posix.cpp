@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace vespik_file::platform {
@@ -60,17 +59,20 @@ std::string directory_of(const std::string &path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The name of a file beside end, end's own name with suffix after it, cut
-// short where the two would pass the directory's limit on a name.
-std::string name_beside(const std::string &end, const std::string &suffix) {
-    std::size_t slash = end.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    long limit = pathconf(directory_of(end).c_str(), _PC_NAME_MAX);
+std::string base_of(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of a file beside base in directory, base with suffix after it,
+// cut short where the two would pass the directory's limit on a name.
+std::string name_beside(int directory, const std::string &base, const std::string &suffix) {
+    long limit = fpathconf(directory, _PC_NAME_MAX);
     std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : 255;
-    std::size_t kept = end.size() - start;
+    std::size_t kept = base.size();
     if (kept + suffix.size() > most)
         kept = most > suffix.size() ? most - suffix.size() : 0;
-    return end.substr(0, start + kept) + suffix;
+    return base.substr(0, kept) + suffix;
 }
 
 bool stream_on(int fd, output_target &target) {
@@ -86,24 +88,8 @@ bool stream_on(int fd, output_target &target) {
 
 // Devices, FIFOs and the like are written as they are, as > writes them.
 bool open_straight_through(const std::string &path, int flags, output_target &target) {
+    target.through = true;
     return stream_on(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags), target);
-}
-
-#ifdef O_TMPFILE
-std::string descriptor_path(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-// A file without a name in directory, given one only once it is complete: a
-// kill that no handler can catch then leaves nothing behind. -1 where the
-// system or the file system has no such files, or no /proc to name it by.
-int unnamed_file_in(const std::string &directory) {
-    int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0 && access(descriptor_path(fd).c_str(), F_OK) != 0) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
 }
 
 // A name that no other run is likely to pick at the same time.
@@ -121,74 +107,93 @@ std::string fresh_suffix() {
     return suffix;
 }
 
-// Gives the unnamed file fd a fresh name beside to and renames that over to.
-// No signal is taken in between, so a kill leaves nothing under the fresh
-// name, or OUT complete.
-int link_into_place(int fd, const std::string &to) {
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
+#ifdef O_TMPFILE
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A file without a name in directory, given one only once it is complete: a
+// kill that no handler can catch then leaves nothing behind. -1 where the
+// system or the file system has no such files, or no /proc to name it by.
+int unnamed_file_in(int directory, mode_t mode) {
+    int fd = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && access(descriptor_path(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file fd a fresh name beside replaced and renames that
+// over it. The caller holds signals, so a kill leaves nothing under the
+// fresh name, or OUT complete.
+int link_into_place(const output_target &target) {
     int cause = EEXIST;
     for (int attempt = 0; attempt < 100 && cause == EEXIST; ++attempt) {
-        std::string name = name_beside(to, fresh_suffix());
-        if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, name.c_str(),
-                   AT_SYMLINK_FOLLOW) != 0) {
+        std::string name = name_beside(target.directory, target.replaced, fresh_suffix());
+        if (linkat(AT_FDCWD, descriptor_path(target.unnamed).c_str(), target.directory,
+                   name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             cause = errno;
             continue;
         }
-        cause = rename(name.c_str(), to.c_str()) == 0 ? 0 : errno;
-        if (cause != 0) {
-            unlink(name.c_str());
-            break;
-        }
+        cause =
+            renameat(target.directory, name.c_str(), target.directory, target.replaced.c_str()) == 0
+                ? 0
+                : errno;
+        if (cause != 0)
+            unlinkat(target.directory, name.c_str(), 0);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     return cause;
 }
 #endif
 
-// A new file beside end, to replace it (when old is given) or to be created.
-bool create_beside(const std::string &end, const struct stat *old, output_target &target) {
+// A named new file in directory, as mkstemp makes one, but relative to the
+// directory's descriptor.
+int named_file_in(int directory, const std::string &base, mode_t mode, std::string &name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = name_beside(directory, base, fresh_suffix());
+        int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// A new file in target's directory, to replace target.replaced (when old is
+// given) or to be created.
+bool create_in(const struct stat *old, output_target &target) {
+    // A replacement starts private and gets the old file's owner, group and
+    // mode; a new file is made as > makes it.
+    mode_t mode = old != nullptr ? 0600 : 0666;
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = unnamed_file_in(directory_of(end));
-#endif
-    std::string temporary;
-    if (fd < 0) {
-        temporary = name_beside(end, ".XXXXXX");
-        fd = mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
+    fd = unnamed_file_in(target.directory, mode);
+    if (fd >= 0) {
+        target.unnamed = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (target.unnamed < 0) {
+            close_keeping_errno(fd);
             return false;
+        }
     }
-    mode_t mode;
+#endif
+    if (fd < 0 &&
+        (fd = named_file_in(target.directory, target.replaced, mode, target.temporary)) < 0) {
+        target.temporary.clear();
+        return false;
+    }
     if (old != nullptr) {
         if (fchown(fd, old->st_uid, old->st_gid) != 0) {
             // Only root may give a file away; others may still keep the group.
             int kept_group = fchown(fd, static_cast<uid_t>(-1), old->st_gid);
             static_cast<void>(kept_group);
         }
-        mode = old->st_mode & 07777; // set after fchown, which clears set-user-ID
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        // After fchown, which clears set-user-ID. A file system that keeps no
+        // modes (vfat, many FUSE mounts) refuses it: the new file then has
+        // the mode it was made with, as it has the owner it could get.
+        int kept_mode = fchmod(fd, old->st_mode & 07777);
+        static_cast<void>(kept_mode);
     }
-    auto give_up = [&temporary] {
-        int number = errno;
-        if (!temporary.empty())
-            unlink(temporary.c_str());
-        errno = number;
-        return false;
-    };
-    if (fchmod(fd, mode) != 0) {
-        close_keeping_errno(fd);
-        return give_up();
-    }
-    if (!stream_on(fd, target)) // which closes fd when it fails
-        return give_up();
-    target.replaced = end;
-    target.temporary = temporary;
-    return true;
+    return stream_on(fd, target); // which closes fd when it fails
 }
 
 // Whether path is the file that standard output or standard error is already
@@ -220,8 +225,11 @@ struct held_stream {
 
 } // namespace
 
-closed_streams hold_standard_streams() {
-    closed_streams closed;
+namespace {
+closed_streams closed;
+} // namespace
+
+void hold_standard_streams() {
     for (int fd = 0; fd < 3; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
@@ -244,6 +252,9 @@ closed_streams hold_standard_streams() {
                 close(end);
         held_streams[fd].held = fstat(fd, &held_streams[fd].st) == 0;
     }
+}
+
+closed_streams closed_at_start() {
     return closed;
 }
 
@@ -258,71 +269,146 @@ const char *held_stream_at(const std::string &path) {
     return nullptr;
 }
 
-bool open_output(const std::string &path, bool, output_target &target) {
-    target = {};
+file_id id_of(std::FILE *stream) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return false;
-        std::string end; // a file to create, perhaps at the end of a dangling link
-        return end_of_links(path, end) && create_beside(end, nullptr, target);
-    }
-    if (!S_ISREG(st.st_mode))
-        return open_straight_through(path, 0, target);
-    if (int fd = standard_stream_of(st); fd >= 0)
-        return stream_on(fcntl(fd, F_DUPFD_CLOEXEC, 3), target);
-    std::string end;
-    if (!end_of_links(path, end))
-        return false;
-    struct stat old {};
-    if (stat(end.c_str(), &old) != 0 || !same_file(old, st)) {
-        // Links that lead elsewhere than their names say (descriptors under
-        // /proc), or a file changed under us: write where the system leads.
-        return open_straight_through(path, O_TRUNC, target);
-    }
-    if (faccessat(AT_FDCWD, end.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
-    if (create_beside(end, &old, target))
-        return true;
-    int number = errno;
-    target.failed_in = directory_of(end);
-    errno = number;
-    return false;
+    if (fstat(fileno(stream), &st) != 0)
+        return {};
+    return {true, static_cast<unsigned long long>(st.st_dev),
+            static_cast<unsigned long long>(st.st_ino)};
 }
 
-int commit_output(output_target &target) {
-    std::FILE *stream = std::exchange(target.stream, nullptr);
-    int cause = 0;
-    if (target.replaced.empty()) {
-        cause = std::fclose(stream) == 0 ? 0 : errno;
-    } else if (target.temporary.empty()) {
-#ifdef O_TMPFILE
-        cause = fsync(fileno(stream)) == 0 ? 0 : errno;
-        if (cause == 0)
-            cause = link_into_place(fileno(stream), target.replaced);
-#endif
-        // What was written reached the disk before the link; a failed close
-        // cannot lose it.
-        std::fclose(stream);
-    } else {
-        cause = fsync(fileno(stream)) == 0 ? 0 : errno;
-        if (std::fclose(stream) != 0 && cause == 0)
-            cause = errno;
-        if (cause == 0 && rename(target.temporary.c_str(), target.replaced.c_str()) != 0)
-            cause = errno;
-        if (cause != 0)
-            unlink(target.temporary.c_str());
-    }
+outcome open_at_once(const std::string &path, output_target &target) {
     target = {};
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? outcome::beside : outcome::failed;
+    if (!S_ISREG(st.st_mode))
+        return open_straight_through(path, 0, target) ? outcome::through : outcome::failed;
+    if (int fd = standard_stream_of(st); fd >= 0) {
+        target.through = true;
+        return stream_on(fcntl(fd, F_DUPFD_CLOEXEC, 3), target) ? outcome::through
+                                                                : outcome::failed;
+    }
+    return outcome::beside;
+}
+
+outcome open_beside(const std::string &path, bool, const file_id &input, output_target &target) {
+    target = {};
+    struct stat st {};
+    std::string end; // a file to create, perhaps at the end of a dangling link
+    bool exists = stat(path.c_str(), &st) == 0;
+    if ((!exists && errno != ENOENT) || !end_of_links(path, end))
+        return outcome::failed;
+    struct stat at_end {};
+    if (exists && (stat(end.c_str(), &at_end) != 0 || !same_file(at_end, st))) {
+        // Links that lead elsewhere than their names say (descriptors under
+        // /proc), or a file changed under us: write where the system leads,
+        // unless that is the input, known by its device and inode.
+        if (input.known && input.device == static_cast<unsigned long long>(st.st_dev) &&
+            input.inode == static_cast<unsigned long long>(st.st_ino))
+            return outcome::the_input;
+        return open_straight_through(path, O_TRUNC, target) ? outcome::through : outcome::failed;
+    }
+    target.directory_name = directory_of(end);
+    target.replaced = base_of(end);
+#ifdef O_PATH
+    const int search_only = O_PATH;
+#else
+    const int search_only = O_RDONLY;
+#endif
+    // Everything from here on is relative to the directory, wherever it is
+    // moved meanwhile.
+    target.directory = open(target.directory_name.c_str(), search_only | O_DIRECTORY | O_CLOEXEC);
+    if (target.directory < 0) {
+        target = {};
+        return outcome::failed;
+    }
+    struct stat old {};
+    if (exists && (fstatat(target.directory, target.replaced.c_str(), &old, 0) != 0 ||
+                   faccessat(target.directory, target.replaced.c_str(), W_OK, AT_EACCESS) != 0)) {
+        close_keeping_errno(target.directory);
+        target = {};
+        return outcome::failed;
+    }
+    if (create_in(exists ? &old : nullptr, target))
+        return outcome::beside;
+    int number = errno;
+    std::string in = target.directory_name;
+    remove_new_file(target);
+    target = {};
+    if (exists)
+        target.failed_in = in;
+    errno = number;
+    return outcome::failed;
+}
+
+int sync_to_disk(std::FILE *stream) {
+    return fsync(fileno(stream)) == 0 ? 0 : errno;
+}
+
+int put_in_place(output_target &target) {
+    int cause = 0;
+    if (target.unnamed >= 0) {
+#ifdef O_TMPFILE
+        cause = link_into_place(target);
+#endif
+    } else if (renameat(target.directory, target.temporary.c_str(), target.directory,
+                        target.replaced.c_str()) != 0) {
+        cause = errno;
+    }
+    if (cause == 0)
+        target.temporary.clear(); // the name is OUT's now
     return cause;
 }
 
-void discard_output(output_target &target) {
-    if (target.stream != nullptr)
-        std::fclose(target.stream);
+std::string why_not_replaced(const output_target &target, int cause) {
+    struct stat directory {
+    }, old{};
+    if (fstat(target.directory, &directory) != 0 ||
+        fstatat(target.directory, target.replaced.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return "";
+    const std::string instead = " (write it with > " + target.replaced + ")";
+    bool mount_point = cause == EBUSY && old.st_dev != directory.st_dev;
+#ifdef STATX_ATTR_MOUNT_ROOT
+    // A file bound onto another of the same file system keeps its device.
+    struct statx x {};
+    if (cause == EBUSY &&
+        statx(target.directory, target.replaced.c_str(), AT_SYMLINK_NOFOLLOW, 0, &x) == 0 &&
+        (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        mount_point = (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+    if (mount_point)
+        return "cannot be replaced: it is a mount point" + instead;
+    uid_t me = geteuid();
+    if ((cause == EPERM || cause == EACCES) && (directory.st_mode & S_ISVTX) != 0 &&
+        old.st_uid != me && directory.st_uid != me)
+        return "cannot be replaced: it is another user's file in a sticky directory" + instead;
+    return "";
+}
+
+void remove_new_file(output_target &target) {
     if (!target.temporary.empty())
-        unlink(target.temporary.c_str());
-    target = {};
+        unlinkat(target.directory, target.temporary.c_str(), 0);
+    target.temporary.clear();
+    for (int *fd : {&target.unnamed, &target.directory}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+namespace {
+sigset_t before_held;
+} // namespace
+
+void hold_signals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_held);
+}
+
+void release_signals() {
+    sigprocmask(SIG_SETMASK, &before_held, nullptr);
 }
 
 void on_termination(void (*handler)(int)) {
@@ -337,8 +423,8 @@ void on_termination(void (*handler)(int)) {
     }
 }
 
-void remove_in_handler(const char *path) {
-    unlink(path);
+void remove_in_handler(int directory, const char *name) {
+    unlinkat(directory, name, 0);
 }
 
 std::FILE *scratch_file(std::string *where) {

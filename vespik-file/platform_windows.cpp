@@ -4,7 +4,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <io.h>
-#include <utility>
 #include <windows.h>
 
 namespace vespik_file::platform {
@@ -94,8 +93,11 @@ bool is_terminal(std::FILE *stream) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-closed_streams hold_standard_streams() {
+void hold_standard_streams() {
     // A file opened here never takes the place of a missing standard stream.
+}
+
+closed_streams closed_at_start() {
     return {};
 }
 
@@ -103,37 +105,50 @@ const char *held_stream_at(const std::string &) {
     return nullptr;
 }
 
-bool open_output(const std::string &path, bool text, output_target &target) {
+file_id id_of(std::FILE *) {
+    return {};
+}
+
+outcome open_at_once(const std::string &, output_target &target) {
+    target = {};
+    return outcome::beside;
+}
+
+outcome open_beside(const std::string &path, bool text, const file_id &, output_target &target) {
     target = {};
     target.stream = create_beside(path, text, target.temporary);
     if (target.stream == nullptr)
-        return false; // the new file goes where OUT is: if OUT may be written, so may it
+        return outcome::failed; // the new file goes where OUT is: if OUT may be written, so may it
     target.replaced = path;
-    return true;
+    return outcome::beside;
 }
 
-int commit_output(output_target &target) {
-    std::FILE *stream = std::exchange(target.stream, nullptr);
-    int cause = _commit(_fileno(stream)) == 0 ? 0 : errno;
-    if (std::fclose(stream) != 0 && cause == 0)
-        cause = errno;
+int sync_to_disk(std::FILE *stream) {
+    return _commit(_fileno(stream)) == 0 ? 0 : errno;
+}
+
+int put_in_place(output_target &target) {
     // rename() refuses when the old file exists; this replaces it in one step.
-    if (cause == 0 && !MoveFileExA(target.temporary.c_str(), target.replaced.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        cause = errno_of(GetLastError());
-    if (cause != 0)
-        DeleteFileA(target.temporary.c_str());
-    target = {};
-    return cause;
+    if (!MoveFileExA(target.temporary.c_str(), target.replaced.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return errno_of(GetLastError());
+    target.temporary.clear();
+    return 0;
 }
 
-void discard_output(output_target &target) {
-    if (target.stream != nullptr)
-        std::fclose(target.stream);
+std::string why_not_replaced(const output_target &, int) {
+    return "";
+}
+
+void remove_new_file(output_target &target) {
     if (!target.temporary.empty())
         DeleteFileA(target.temporary.c_str());
-    target = {};
+    target.temporary.clear();
 }
+
+void hold_signals() {}
+
+void release_signals() {}
 
 void on_termination(void (*handler)(int)) {
     for (int signal_number : {SIGINT, SIGTERM})
@@ -141,7 +156,7 @@ void on_termination(void (*handler)(int)) {
             std::signal(signal_number, SIG_IGN);
 }
 
-void remove_in_handler(const char *path) {
+void remove_in_handler(int, const char *path) {
     DeleteFileA(path);
 }
 
