@@ -3,18 +3,13 @@
 # as native processes through the target's own loader) and s390x (64-bit
 # big-endian, under qemu-user), each in a build directory of its own, and runs
 # the tests there (warnings are errors under .ci/run, which exports CXXFLAGS).
-# A vespik-file built for this machine packs the sample too: every build must
-# pack the same bytes.
+# Given VESPIK_HOST_FILE_TOOL, a vespik-file built for this machine (as
+# .ci/run gives it), every build must pack the sample to the bytes it packs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 .ci/install.sh build cross
 jobs=$(nproc)
-
-echo "== cross builds: vespik-file for this machine, to compare what they pack"
-rm -rf build-cross-host
-cmake -S . -B build-cross-host -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-cross-host -j "$jobs" --target vespik-file >/dev/null
 
 for build in i386:i686-linux-gnu s390x:s390x-linux-gnu; do
   name=${build%%:*}
@@ -22,7 +17,7 @@ for build in i386:i686-linux-gnu s390x:s390x-linux-gnu; do
   echo "== cross build for $name ($toolchain), its tests run on this machine"
   rm -rf "build-$name"
   cmake -S . -B "build-$name" --toolchain "$toolchain" \
-    -DVESPIK_HOST_FILE_TOOL="$PWD/build-cross-host/vespik-file" >/dev/null
+    -DVESPIK_HOST_FILE_TOOL="${VESPIK_HOST_FILE_TOOL:-}" >/dev/null
   cmake --build "build-$name" -j "$jobs" >/dev/null
   ctest --test-dir "build-$name" --output-on-failure -j "$jobs"
 done

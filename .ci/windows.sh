@@ -8,11 +8,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== Windows cross build (MinGW-w64), tested under Wine"
-# A vespik-file for this machine too, to compare what the two builds pack.
-rm -rf build-windows build-windows-host
-cmake -S . -B build-windows-host -DBUILD_TESTING=OFF
-cmake --build build-windows-host -j "$jobs" --target vespik-file
+# Given VESPIK_HOST_FILE_TOOL, a vespik-file built for this machine (as
+# .ci/run gives it), the two builds must pack the sample alike.
+rm -rf build-windows
 cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake \
-  -DVESPIK_HOST_FILE_TOOL="$PWD/build-windows-host/vespik-file"
+  -DVESPIK_HOST_FILE_TOOL="${VESPIK_HOST_FILE_TOOL:-}"
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
