@@ -125,6 +125,14 @@ TEST(PackText, ReportsEveryProblemOfTheTextInOneRun) {
              "t.txt:21:2: error: 5 more lines hold bytes of 0x80 or above, the first of them "
              "here\n" +
              utf8_hint},
+        // Columns count from the line's start, not from the block read:
+        // one character across the end of the first block, one byte far past it.
+        {"8-bit bytes past the first block of a long line",
+         "b\n" + std::string(65533, 'a') + "\xc3\xa9\n" + std::string(140000, 'a') + "\xe9\n",
+         false,
+         "t.txt:2:65534: error: character U+00E9 is not 7-bit text\n"
+         "t.txt:3:140001: error: byte 0xE9" +
+             not_utf8 + mixed_hint},
         {"with the other refusals, in order", " lead \xe9\n", false,
          "t.txt:1:1: error: the first saying starts with white space (byte 0x20): the count at "
          "the head of the file would swallow it\n"

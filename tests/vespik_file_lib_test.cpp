@@ -433,6 +433,18 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
          "-32768, which is below 1, so vespik refuses the file\n",
          {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+        {"32767\na\nb\n",
+         "1:1: problem: the count 32767 is more than the 2 lines of sayings: a chosen number "
+         "from 2 to 32766 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+        {"-32768\na\nb\n",
+         "1:1: problem: the count -32768 is below 1: vespik refuses the file\n",
+         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 0}},
+        {"-32769\na\nb\n",
+         "1:1: problem: the count -32769 does not fit in 16 bits: vespik reads it as 32767\n"
+         "1:1: problem: the count 32767 is more than the 2 lines of sayings: a chosen number "
+         "from 2 to 32766 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 2, .notes = 0}},
         {"5\n\x93\nb\n",
          "1:1: problem: the count 5 is more than the 2 lines of sayings: a chosen number "
          "from 2 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n",
@@ -473,6 +485,21 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "count\n"
          "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n",
          {.sayings = 2, .bytes = 10, .saved = 0, .problems = 0, .notes = 2}},
+        // Columns count from the line's start, not from the piece read: the
+        // bytes stand past the first block of the read.
+        {"2\n" + std::string(140000, 'a') + "\xff\r\x08\nb\n",
+         "2:140001: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
+         "it as it is\n"
+         "2:140002: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
+         "2:140003: warning: control byte 0x08 (backspace) in the saying: vespik prints it as it "
+         "is, and a terminal does not show it as text\n",
+         {.sayings = 2, .bytes = 140008, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
+        // And on the line of the head, from the line's start too.
+        {"2 a\xff\nb\n",
+         "1:3: note: the first saying starts on the line of the head, right after the count\n"
+         "1:4: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints it as "
+         "it is\n",
+         {.sayings = 2, .bytes = 7, .saved = 0, .problems = 1, .notes = 1}},
         {"4\n\n\n",
          "1:1: problem: the count 4 is more than the 0 lines of sayings: a chosen number "
          "from 0 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n",

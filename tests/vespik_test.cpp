@@ -253,6 +253,10 @@ TEST(SayingsFile, WhatIsPrintedOfIt) {
          .file = "32767\na\nb\nc\n",
          .args = {"32767"},
          .out = "a\n\nb\n\nc\n\n"},
+        {.what = "-32769, which keeps 32767 in its low 16 bits",
+         .file = "-32769\na\nb\nc\n",
+         .args = {"32767"},
+         .out = "a\n\nb\n\nc\n\n"},
         {.what = "NUL bytes are ordinary text",
          .file = with_nul,
          .args = {"3"},
@@ -274,20 +278,27 @@ TEST(SayingsFile, LinesPastTheCountAreNeverPrinted) {
 }
 
 TEST(SayingsFile, AMalformedHeadIsOneLineOnStandardError) {
-    const std::string heads[] = {"",
-                                 " \r\n",
-                                 "+\nabc\n",
-                                 "abc\ndef\n",
-                                 "0\na\nb\n",
-                                 "-3\na\nb\n",
-                                 "32768\na\nb\n",
-                                 "65536\na\nb\n",
-                                 std::string("\0", 1) + ten_sayings()}; // a NUL is no number
-    for (const auto &head : heads) {
+    const std::string no_count =
+        "vespik: VESPIK.CMP: malformed sayings file: no count at its head\n";
+    const std::string out_of_range = "vespik: VESPIK.CMP: malformed sayings file: the count at its "
+                                     "head is not from 1 to 32767\n";
+    const std::pair<std::string, std::string> heads[] = {
+        {"", no_count},
+        {" \r\n", no_count},
+        {"+\nabc\n", no_count},
+        {"abc\ndef\n", no_count},
+        {std::string("\0", 1) + ten_sayings(), no_count}, // a NUL is no number
+        {"0\na\nb\n", out_of_range},
+        {"-3\na\nb\n", out_of_range},
+        {"32768\na\nb\n", out_of_range},
+        {"-32768\na\nb\n", out_of_range},
+        {"65536\na\nb\n", out_of_range},
+    };
+    for (const auto &[head, message] : heads) {
         auto r = run(vespik_in(dir_with(head), {"1"}));
         EXPECT_EQ(r.out, "") << head;
         EXPECT_EQ(r.status, 1) << head;
-        expect_one_line(r.err, "vespik: VESPIK.CMP: malformed sayings file: ");
+        EXPECT_EQ(r.err, message) << head;
     }
 }
 
