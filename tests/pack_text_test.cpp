@@ -115,6 +115,8 @@ TEST(PackText, ReportsEveryProblemOfTheTextInOneRun) {
          "t.txt:1:4: error: character U+00E9 is not 7-bit text\n"
          "t.txt:2:3: error: byte 0xEF" +
              not_utf8 + mixed_hint},
+        {"20 lines: all shown", lines_of("x\xc3\xa9\n", 20), false,
+         eight_bit_errors(20) + utf8_hint},
         {"21 lines: the last one counted", lines_of("x\xc3\xa9\n", 21), false,
          eight_bit_errors(20) +
              "t.txt:21:2: error: 1 more line holds bytes of 0x80 or above, the first of them "

@@ -391,16 +391,31 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         std::string findings;
         vespik_file::check_summary summary;
     };
-    std::string no_word_lines, no_word_findings;
-    for (int line = 2; line <= 24; ++line) {
-        no_word_lines += "x\xff\xf0\n";
-        if (line <= 21)
-            no_word_findings += std::to_string(line) +
-                                ":2: problem: byte 0xFF and 1 more byte of the line are no word "
-                                "codes (those are 0x80 to 0xD7): vespik prints them as they are\n";
-    }
-    no_word_findings +=
-        "22:2: problem: 3 more lines hold bytes that are no word code, the first of them here\n";
+    // n lines with bytes that are no word code, then one without: past the
+    // first 20 such lines, the rest are one finding.
+    auto no_word_lines = [](int n) {
+        check_case c{std::to_string(n + 1) + "\n", "", {}};
+        for (int line = 2; line <= n + 1; ++line) {
+            c.file += "x\xff\xf0\n";
+            if (line <= 21)
+                c.findings += std::to_string(line) +
+                              ":2: problem: byte 0xFF and 1 more byte of the line are no word "
+                              "codes (those are 0x80 to 0xD7): vespik prints them as they are\n";
+        }
+        c.file += "a\n";
+        if (n > 20)
+            c.findings += "22:2: problem: " +
+                          (n == 21 ? std::string("1 more line holds")
+                                   : std::to_string(n - 20) + " more lines hold") +
+                          " bytes that are no word code, the first of them here\n";
+        c.summary = {.sayings = static_cast<std::uint64_t>(n + 1),
+                     .bytes =
+                         std::to_string(n + 1).size() + 1 + 4 * static_cast<std::uint64_t>(n) + 2,
+                     .saved = 0,
+                     .problems = static_cast<std::uint64_t>(n > 20 ? 21 : n),
+                     .notes = 0};
+        return c;
+    };
     const check_case cases[] = {
         {"3\na \x80\nb\nc\n",
          "",
@@ -470,10 +485,9 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "2:4: warning: control byte 0x08 (backspace) in the saying: vespik prints it as it "
          "is, and a terminal does not show it as text\n",
          {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
-        // Lines past the first 20 with such bytes are counted, not listed.
-        {"24\n" + no_word_lines + "a\n",
-         no_word_findings,
-         {.sayings = 24, .bytes = 3 + 23 * 4 + 2, .saved = 0, .problems = 21, .notes = 0}},
+        no_word_lines(20),
+        no_word_lines(21),
+        no_word_lines(23),
         {"2\r\n\r\n  a\nb",
          "2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
          "before the first saying): the first saying starts at line 3, column 3\n"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -257,8 +258,10 @@ TEST(Out, FailingHalfWayLeavesItAsItWas) {
         std::optional<rlim_t> size_limit{}; // writes past it fail with EFBIG
         bool ignore_sigxfsz = false;
         std::string fail_name{}; // reads of this file fail part way
-        std::string reason{};
+        std::string err{};
     };
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string scratch = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
     const std::vector<std::string> pack = {"pack", "in.txt", "-o", "OUT.CMP"};
     const std::vector<std::string> unpack = {"unpack", "big.CMP", "-o", "out.txt"};
     const fault_case cases[] = {
@@ -267,40 +270,40 @@ TEST(Out, FailingHalfWayLeavesItAsItWas) {
          .out = "OUT.CMP",
          .size_limit = 65536,
          .ignore_sigxfsz = true,
-         .reason = "File too large"},
+         .err = "vespik-file: scratch space in " + scratch + ": File too large\n"},
         // The body fits, the head in front of it does not.
         {.what = "pack, the last write of OUT fails",
          .args = pack,
          .out = "OUT.CMP",
          .size_limit = static_cast<rlim_t>(body + 1),
          .ignore_sigxfsz = true,
-         .reason = "File too large"},
+         .err = "vespik-file: OUT.CMP: File too large\n"},
         {.what = "pack, with the size signal at its default",
          .args = pack,
          .out = "OUT.CMP",
          .size_limit = static_cast<rlim_t>(body + 1),
-         .reason = "File too large"},
+         .err = "vespik-file: OUT.CMP: File too large\n"},
         {.what = "unpack, a write fails",
          .args = unpack,
          .out = "out.txt",
          .size_limit = 65536,
          .ignore_sigxfsz = true,
-         .reason = "File too large"},
+         .err = "vespik-file: out.txt: File too large\n"},
         {.what = "unpack, with the size signal at its default",
          .args = unpack,
          .out = "out.txt",
          .size_limit = 65536,
-         .reason = "File too large"},
+         .err = "vespik-file: out.txt: File too large\n"},
         {.what = "unpack, a read fails",
          .args = unpack,
          .out = "out.txt",
          .fail_name = "big.CMP",
-         .reason = "Input/output error"},
+         .err = "vespik-file: big.CMP: Input/output error\n"},
         {.what = "pack, a read fails",
          .args = pack,
          .out = "OUT.CMP",
          .fail_name = "in.txt",
-         .reason = "Input/output error"},
+         .err = "vespik-file: in.txt: Input/output error\n"},
     };
     for (const auto &f : cases) {
         std::string work = make_temp_dir();
@@ -327,11 +330,7 @@ TEST(Out, FailingHalfWayLeavesItAsItWas) {
         EXPECT_FALSE(r.timed_out) << f.what;
         EXPECT_EQ(r.signal, 0) << f.what;
         EXPECT_EQ(r.status, 1) << f.what;
-        expect_one_line(r.err, "vespik-file: ");
-        const std::string ending = ": " + f.reason + "\n";
-        EXPECT_TRUE(r.err.size() > ending.size() &&
-                    r.err.compare(r.err.size() - ending.size(), ending.size(), ending) == 0)
-            << f.what << ": " << r.err;
+        EXPECT_EQ(r.err, f.err) << f.what;
         EXPECT_EQ(r.out, "") << f.what;
         EXPECT_TRUE(state_of(work + "/" + f.out) == kept) << f.what;
         EXPECT_EQ(names_in(work), before) << f.what;

@@ -105,11 +105,13 @@ TEST(Choice, ArgumentFormsAtThePinnedSecond) {
         {.args = {"9"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
         {.args = {"10"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
         {.args = {"32767"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
+        {.args = {"-32769"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
         {.args = {"0"}, .out = ""},
         {.args = {"-2"}, .out = ""},
         {.args = {"abc"}, .out = ""},
         {.args = {""}, .out = ""},
         {.args = {"32768"}, .out = ""},
+        {.args = {"-32768"}, .out = ""},
         {.args = {"65535"}, .out = ""},
         {.args = {"x5"}, .out = ""},
     };
@@ -450,26 +452,23 @@ TEST(Output, AFailedWriteIsReportedOnceAndFails) {
         bool many = false; // the 3000 sayings, or the ten
         std::vector<std::string> args{};
         bool full_disk = false; // or standard output closed
-        std::string err_start{};
+        std::string err{};
     };
-    const std::string full = "vespik: standard output: No space left on device";
+    const std::string full = "vespik: standard output: No space left on device\n";
+    const std::string closed = "vespik: standard output: Bad file descriptor\n";
     const output_case cases[] = {
-        {.what = "a full disk", .many = false, .args = {"3"}, .full_disk = true, .err_start = full},
+        {.what = "a full disk", .many = false, .args = {"3"}, .full_disk = true, .err = full},
         {.what = "a full disk after many buffers",
          .many = true,
          .args = {"2999"},
          .full_disk = true,
-         .err_start = full},
-        {.what = "closed",
-         .many = false,
-         .args = {"3"},
-         .full_disk = false,
-         .err_start = "vespik: standard output: "},
+         .err = full},
+        {.what = "closed", .many = false, .args = {"3"}, .full_disk = false, .err = closed},
         {.what = "closed, found after many buffers",
          .many = true,
          .args = {"2999"},
          .full_disk = false,
-         .err_start = "vespik: standard output: "},
+         .err = closed},
     };
     for (const auto &c : cases) {
         auto to_run = vespik_in(c.many ? many_sayings_dir() : ten_sayings_dir(), c.args);
@@ -479,7 +478,7 @@ TEST(Output, AFailedWriteIsReportedOnceAndFails) {
             to_run.close_output = true;
         auto r = run(to_run);
         EXPECT_EQ(r.status, 1) << c.what;
-        expect_one_line(r.err, c.err_start);
+        EXPECT_EQ(r.err, c.err) << c.what;
     }
 }
 
