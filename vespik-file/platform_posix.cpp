@@ -262,6 +262,15 @@ bool open_output(const std::string &path, bool, output_target &target) {
     target = {};
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
+        // A name that ends in / can only be a directory: the shell's > says
+        // that of it wherever a directory could hold one.
+        if (path.back() == '/' && (errno == ENOENT || errno == ENOTDIR)) {
+            struct stat parent {};
+            if (stat(directory_of(path.substr(0, path.find_last_not_of('/') + 1)).c_str(),
+                     &parent) == 0)
+                errno = S_ISDIR(parent.st_mode) ? EISDIR : ENOTDIR;
+            return false;
+        }
         if (errno != ENOENT)
             return false;
         std::string end; // a file to create, perhaps at the end of a dangling link
