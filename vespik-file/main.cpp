@@ -315,7 +315,7 @@ int main(int argc, char **argv) {
     }
     if (have_extra) {
         // The way other tools are told where to write.
-        if (command == "pack" && !have_out)
+        if (command == "pack" && !have_out && !options_done)
             return usage_error("pack reads one TEXT; to write " + in_quotes(extra) + ", say -o " +
                                shown(extra));
         return usage_error("more than one file for " + command + ": " + in_quotes(extra));
