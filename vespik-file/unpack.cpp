@@ -20,8 +20,8 @@ enum class change { none, is_delimiter, empty, no_word, white_space, kinds };
 class entry_writer {
   public:
     entry_writer(std::FILE *out, const std::string &delimiter, place body, const reporter &report)
-        : out_(out), delimiter_(delimiter), report_(report), line_(body.line),
-          column_(body.column - 1) {}
+        : out_(out), delimiter_(delimiter), ends_("\n" + delimiter + "\n"), report_(report),
+          line_(body.line), column_(body.column - 1) {}
 
     static void take(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
         static_cast<entry_writer *>(context)->piece(bytes, size, line_ends);
@@ -65,10 +65,8 @@ class entry_writer {
             }
         }
         write(bytes + literal, size - literal);
-        if (line_ends) {
-            ++column_; // the LF
+        if (line_ends)
             end_line();
-        }
     }
 
     void write(const unsigned char *bytes, std::size_t size) {
@@ -106,8 +104,7 @@ class entry_writer {
     }
 
     void end_line() {
-        std::string ends = "\n" + delimiter_ + "\n";
-        write(reinterpret_cast<const unsigned char *>(ends.data()), ends.size());
+        write(reinterpret_cast<const unsigned char *>(ends_.data()), ends_.size());
         change kind = change::none;
         std::uint64_t column = 1;
         std::string what;
@@ -154,6 +151,7 @@ class entry_writer {
 
     std::FILE *out_;
     const std::string &delimiter_;
+    const std::string ends_; // of each saying: its LF, the delimiter line
     const reporter &report_;
     int write_error_ = 0;
     std::uint64_t line_;   // of the file, the head's being 1
