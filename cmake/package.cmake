@@ -1,8 +1,12 @@
 # Included by the top CMakeLists.txt, after the targets and the sample.
 # cmake --install build --prefix P: both commands, their man pages, the
-# sample packed and as plain text (vespik-file pack of the one gives the
-# other), the license and the changelog.
+# completion of vespik-file for bash, the sample packed and as plain text
+# (vespik-file pack of the one gives the other), the license and the
+# changelog.
 install(TARGETS vespik vespik-file RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where bash-completion looks for the completion of a command, by its name.
+install(FILES ${PROJECT_SOURCE_DIR}/vespik-file/completion.bash RENAME vespik-file
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(VESPIK_HAVE_SAMPLE)
   install(FILES ${VESPIK_SAMPLE} ${VESPIK_SAMPLE_TEXT} DESTINATION ${CMAKE_INSTALL_DATADIR}/vespik)
 endif()
@@ -50,10 +54,12 @@ set(vespik_man_pages ${VESPIK_MAN_PAGES})
 set(PROJECT_VERSION ${PROJECT_VERSION})")
 install(CODE [[
 if(IS_ABSOLUTE "${vespik_datadir}")
-  set(VESPIK_SAMPLE_DIR "${vespik_datadir}/vespik")
+  set(datadir "${vespik_datadir}")
 else()
-  set(VESPIK_SAMPLE_DIR "${CMAKE_INSTALL_PREFIX}/${vespik_datadir}/vespik")
+  set(datadir "${CMAKE_INSTALL_PREFIX}/${vespik_datadir}")
 endif()
+set(VESPIK_SAMPLE_DIR "${datadir}/vespik")
+set(VESPIK_COMPLETION_DIR "${datadir}/bash-completion/completions")
 foreach(page IN LISTS vespik_man_pages)
   configure_file("${vespik_source_dir}/man/${page}.in" "${vespik_staging}/${page}" @ONLY)
 endforeach()

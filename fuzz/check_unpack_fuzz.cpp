@@ -1,10 +1,12 @@
 // Arbitrary bytes as a sayings file through check and unpack: a clear result
-// every time, and unpack writes the body exactly as vespik would print it.
+// every time, and unpack writes the body exactly as vespik would print it,
+// with -d each line as an entry.
 #include "finding.h"
 #include "reference.h"
 #include "streams.h"
 #include "vespik_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -59,5 +61,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else if (head.has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
         finding(target, "a failed unpack does not say why, naming the file");
     }
+
+    // As entries: each line as vespik prints it, then a line %.
+    memory_output entries;
+    in = stream_of(file);
+    bool entries_ok;
+    bool warnings_one_line = true;
+    {
+        vespik_file::output_file out(entries.stream, "fuzz.txt");
+        entries_ok =
+            vespik_file::unpack(in, "fuzz.CMP", out, &why, "%", [&](const vespik_file::finding &f) {
+                warnings_one_line &= one_line(f.what) && (f.line == 0) == (f.column == 0);
+            });
+    }
+    std::fclose(in);
+    std::string expected_entries;
+    for (std::size_t from = 0; from < expected.size();) {
+        std::size_t lf = std::min(expected.find('\n', from), expected.size());
+        expected_entries += expected.substr(from, lf - from) + "\n%\n";
+        from = lf + 1;
+    }
+    if (entries_ok != unpacked_ok)
+        finding(target, "unpack -d and unpack do not accept the same files");
+    if (entries_ok && entries.text() != expected_entries)
+        finding(target, "unpack -d does not write each line as an entry");
+    if (!warnings_one_line)
+        finding(target, "a warning of unpack -d is not one line at a place in the file");
     return 0;
 }

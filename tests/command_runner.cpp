@@ -71,6 +71,10 @@ bool programs_emulated() {
     return emulator_is_qemu();
 }
 
+bool cross_built() {
+    return !emulator().empty();
+}
+
 bool under_valgrind() {
     return environment_value("LD_PRELOAD").find("vgpreload") != std::string::npos;
 }

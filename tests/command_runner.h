@@ -63,6 +63,10 @@ bool under_valgrind();
 // emulator's. False for a native build, and for one that the target's own
 // loader runs natively.
 bool programs_emulated();
+// The programs under test are built for another machine than this one (run
+// through an emulator or the target's loader), so that run cannot start a
+// program of this machine.
+bool cross_built();
 
 // In a child the test forked: every signal back to its default action, so
 // that what the test's own parent ignored (a shell ignores INT and QUIT for

@@ -52,7 +52,7 @@ TEST(VespikFileText, TheDelimiterIsGivenAsAnyOptionOfPack) {
         {{"pack", "-d", "%", "-d%%"}, "vespik-file: -d given twice" + hint},
         {{"pack", "-d", "a\nb"},
          "vespik-file: the delimiter is one line: it cannot hold a line end" + hint},
-        {{"unpack", "-d", "%"}, "vespik-file: unknown option '-d' for unpack" + hint},
+        {{"check", "-d", "%"}, "vespik-file: unknown option '-d' for check" + hint},
         {{"check", "--delimiter=%"},
          "vespik-file: unknown option '--delimiter=%' for check" + hint},
     };

@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "vespik_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,7 @@ using namespace vespik_file;
 const char help[] =
     "Usage: vespik-file pack [TEXT] [-o OUT]\n"
     "       vespik-file pack -d LINE [TEXT] [-o OUT]\n"
-    "       vespik-file unpack [CMP] [-o OUT]\n"
+    "       vespik-file unpack [-d LINE] [CMP] [-o OUT]\n"
     "       vespik-file check [CMP]\n"
     "\n"
     "Makes, expands and checks sayings files, the VESPIK.CMP files vespik reads.\n"
@@ -30,7 +31,9 @@ const char help[] =
     "          bytes of 0x80 and up, a first saying that is empty or starts with\n"
     "          white space, fewer than 2 or more than 32767 sayings. Packs empty\n"
     "          sayings, with a warning for each.\n"
-    "  unpack  a sayings file back into plain text, each line as vespik prints it.\n"
+    "  unpack  a sayings file back into plain text, each line as vespik prints it;\n"
+    "          with -d, each line then a line LINE, warning of each saying that\n"
+    "          pack -d would not give back as it is.\n"
     "  check   reads a sayings file as vespik does and reports its problems,\n"
     "          notes and warnings, one line each as FILE:LINE:COLUMN, then a\n"
     "          summary. Status 0 when it found no problem, 1 when it did.\n"
@@ -39,18 +42,58 @@ const char help[] =
     "<stdin> in messages then. OUT is standard output when missing or -. A file\n"
     "OUT (or the file a symbolic link OUT names) is replaced only once complete,\n"
     "so a failure leaves it as it was; a device or FIFO is written straight\n"
-    "through. pack refuses to write to a terminal.\n"
+    "through. pack refuses to write to a terminal, unpack and check to read one\n"
+    "(status 2). -- ends the options: the words after it are files.\n"
     "\n"
     "  -o OUT      write to OUT (pack and unpack)\n"
     "  -d LINE, --delimiter=LINE\n"
     "              (pack) the sayings are the entries between lines that are\n"
     "              exactly LINE, such as %; each entry becomes a saying of one\n"
-    "              line, its white space and line ends made single blanks\n"
-    "  --help      show this help and exit\n"
+    "              line, its white space and line ends made single blanks;\n"
+    "              (unpack) write each saying as such an entry\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 success, 1 refused input, a problem found or a failed read or\n"
-    "write, 2 a usage error.\n";
+    "write, 2 a usage error or a terminal to read.\n";
+
+// A file name as messages show it: as it is, unless it holds a control
+// byte (a newline would split the message, an escape would reach the
+// terminal), then quoted as a shell reads it back, as GNU tools show such
+// names: 'no'$'\n''such'.
+std::string shown(const std::string &name) {
+    auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    if (std::none_of(name.begin(), name.end(), control))
+        return name;
+    std::string quoted;
+    bool escaped = false; // within $'...' rather than '...'
+    for (unsigned char c : name) {
+        bool is_control = control(c);
+        if (quoted.empty() || is_control != escaped) {
+            quoted += quoted.empty() ? (is_control ? "''" : "") : "'";
+            quoted += is_control ? "$'" : "'";
+            escaped = is_control;
+        }
+        if (!is_control) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, static_cast<char>(c));
+        } else if (c >= '\a' && c <= '\r') {
+            quoted += '\\';
+            quoted += "abtnvfr"[c - '\a'];
+        } else {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            quoted += octal;
+        }
+    }
+    quoted += "'";
+    return quoted;
+}
+
+// A name in a usage message, between quotes either way.
+std::string in_quotes(const std::string &name) {
+    std::string s = shown(name);
+    return s == name ? "'" + name + "'" : s;
+}
 
 // Every message of the program's own starts with its name.
 void complain(const std::string &line) {
@@ -66,14 +109,14 @@ int fail(const failure &why) {
     std::string reason = why.reason;
     if (why.cause != 0)
         reason += (reason.empty() ? "" : ": ") + std::string(std::strerror(why.cause));
-    complain(why.file + ": " + reason);
+    complain(shown(why.file) + ": " + reason);
     return 1;
 }
 
 // Findings name the place as FILE:LINE:COLUMN, as compilers do; one about
 // the whole input names the file alone.
-reporter report_to(std::FILE *stream, const std::string &name) {
-    return [stream, name](const finding &f) {
+reporter report_to(std::FILE *stream, const std::string &file) {
+    return [stream, name = shown(file)](const finding &f) {
         if (f.line == 0)
             std::fprintf(stream, "%s: %s: %s\n", name.c_str(), f.kind, f.what.c_str());
         else
@@ -145,14 +188,17 @@ int pack_command(const std::string &text, const std::string &out_path,
     return 0;
 }
 
-int unpack_command(const std::string &cmp, const std::string &out_path) {
+int unpack_command(const std::string &cmp, const std::string &out_path,
+                   const std::optional<std::string> &delimiter) {
     output_file out(out_path, true);
     input in;
     failure why;
     if (!out.prepare(&why) || !open_input(cmp, in, &why))
         return fail(why);
     out.reads(in.stream);
-    return vespik_file::unpack(in.stream, in.name, out, &why) ? 0 : fail(why);
+    return vespik_file::unpack(in.stream, in.name, out, &why, delimiter, report_to(stderr, in.name))
+               ? 0
+               : fail(why);
 }
 
 int check_command(const std::string &cmp) {
@@ -164,7 +210,7 @@ int check_command(const std::string &cmp) {
     if (!vespik_file::check(in.stream, in.name, report_to(stdout, in.name), &s, &why))
         return fail(why);
     // Warnings are counted only where there are any.
-    std::printf("%s: %s, %s, %s saved by word codes; %s, %s%s\n", in.name.c_str(),
+    std::printf("%s: %s, %s, %s saved by word codes; %s, %s%s\n", shown(in.name).c_str(),
                 counted(s.sayings, "saying", "sayings").c_str(),
                 counted(s.bytes, "byte", "bytes").c_str(),
                 counted(s.saved, "byte", "bytes").c_str(),
@@ -182,18 +228,24 @@ int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no subcommand: say pack, unpack or check");
-    for (const auto &arg : args) {
+    // --help and --version win wherever they stand among the options, but
+    // not as an option's argument (-o --help writes a file of that name), nor
+    // after the -- that ends the options.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
         if (arg == "--")
             break;
-        if (arg == "--help")
+        if (arg == "--help" || arg == "-h")
             return show(help);
         if (arg == "--version")
             return show("vespik-file " VESPIK_VERSION "\n");
+        if (arg == "-o" || arg == "-d" || arg == "--delimiter")
+            ++i;
     }
     const std::string &command = args[0];
     if (command != "pack" && command != "unpack" && command != "check")
-        return usage_error(command[0] == '-' ? "unknown option '" + command + "'"
-                                             : "unknown subcommand '" + command + "'");
+        return usage_error(command[0] == '-' ? "unknown option " + in_quotes(command)
+                                             : "unknown subcommand " + in_quotes(command));
 
     std::string file = "-", out_path, extra;
     std::optional<std::string> delimiter;
@@ -215,7 +267,7 @@ int main(int argc, char **argv) {
             if (out_path.empty())
                 return usage_error("-o needs a file name");
             have_out = true;
-        } else if (!options_done && command == "pack" &&
+        } else if (!options_done && command != "check" &&
                    (arg.rfind("-d", 0) == 0 || arg.rfind("--delimiter=", 0) == 0 ||
                     arg == "--delimiter")) {
             if (delimiter)
@@ -231,7 +283,7 @@ int main(int argc, char **argv) {
             if (delimiter->find('\n') != std::string::npos)
                 return usage_error("the delimiter is one line: it cannot hold a line end");
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option '" + arg + "' for " + command);
+            return usage_error("unknown option " + in_quotes(arg) + " for " + command);
         } else if (have_file) {
             if (!have_extra)
                 extra = arg;
@@ -243,13 +295,21 @@ int main(int argc, char **argv) {
     }
     if (have_extra) {
         // The way other tools are told where to write.
-        if (command == "pack" && !have_out)
-            return usage_error("pack reads one TEXT; to write '" + extra + "', say -o " + extra);
-        return usage_error("more than one file for " + command + ": '" + extra + "'");
+        if (command == "pack" && !have_out && !options_done)
+            return usage_error("pack reads one TEXT; to write " + in_quotes(extra) + ", say -o " +
+                               shown(extra));
+        return usage_error("more than one file for " + command + ": " + in_quotes(extra));
+    }
+    // Nobody types a sayings file: a terminal on standard input means that
+    // the file was forgotten, and the program would wait for nothing.
+    if (command != "pack" && file == "-" && platform::is_terminal(stdin)) {
+        complain("standard input is a terminal: give a sayings file, such as VESPIK.CMP, or "
+                 "redirect one to standard input");
+        return 2;
     }
     if (command == "pack")
         return pack_command(file, out_path, delimiter);
     if (command == "unpack")
-        return unpack_command(file, out_path);
+        return unpack_command(file, out_path, delimiter);
     return check_command(file);
 }

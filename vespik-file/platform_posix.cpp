@@ -280,8 +280,18 @@ file_id id_of(std::FILE *stream) {
 outcome open_at_once(const std::string &path, output_target &target) {
     target = {};
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    if (stat(path.c_str(), &st) != 0) {
+        // A name that ends in / can only be a directory: the shell's > says
+        // that of it wherever a directory could hold one.
+        if (path.back() == '/' && (errno == ENOENT || errno == ENOTDIR)) {
+            struct stat parent {};
+            if (stat(directory_of(path.substr(0, path.find_last_not_of('/') + 1)).c_str(),
+                     &parent) == 0)
+                errno = S_ISDIR(parent.st_mode) ? EISDIR : ENOTDIR;
+            return outcome::failed;
+        }
         return errno == ENOENT ? outcome::beside : outcome::failed;
+    }
     if (!S_ISREG(st.st_mode))
         return open_straight_through(path, 0, target) ? outcome::through : outcome::failed;
     if (int fd = standard_stream_of(st); fd >= 0) {

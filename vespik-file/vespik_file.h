@@ -40,8 +40,16 @@ bool pack(std::FILE *in, const std::string &name, output_file &out, const report
           failure *why, const std::optional<std::string> &delimiter = std::nullopt);
 
 // Writes every line of the sayings file in to out as vespik prints it,
-// without the empty line after each.
-bool unpack(std::FILE *in, const std::string &name, output_file &out, failure *why);
+// without the empty line after each. With a delimiter, each line is written
+// as an entry: the line, then the delimiter as a line of its own; each saying
+// that pack with that delimiter would not give back as it is (an empty one,
+// one that is the delimiter, white space at its ends or other than single
+// spaces, a byte with no word), and a head that counts other than the lines,
+// is reported as a "warning".
+bool unpack(
+    std::FILE *in, const std::string &name, output_file &out, failure *why,
+    const std::optional<std::string> &delimiter = std::nullopt,
+    const reporter &report = [](const finding &) {});
 
 // What check found, for its summary.
 struct check_summary {
