@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds both programs and the whole test suite for i386 (32-bit, run
-# as native processes through the target's own loader) and s390x (64-bit
-# big-endian, under qemu-user), each in a build directory of its own, and runs
+# as native processes through the target's own loader), s390x (64-bit
+# big-endian), aarch64 (64-bit ARM, with NEON) and armhf (32-bit ARM), the
+# last three under qemu-user, each in a build directory of its own, and runs
 # the tests there (warnings are errors under .ci/run, which exports CXXFLAGS).
 # A vespik-file built for this machine packs the sample too: every build must
 # pack the same bytes.
@@ -16,7 +17,8 @@ rm -rf build-cross-host
 cmake -S . -B build-cross-host -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-cross-host -j "$jobs" --target vespik-file >/dev/null
 
-for build in i386:i686-linux-gnu s390x:s390x-linux-gnu; do
+for build in i386:i686-linux-gnu s390x:s390x-linux-gnu aarch64:aarch64-linux-gnu \
+  armhf:arm-linux-gnueabihf; do
   name=${build%%:*}
   toolchain=cmake/${build#*:}.cmake
   echo "== cross build for $name ($toolchain), its tests run on this machine"

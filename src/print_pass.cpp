@@ -1,6 +1,5 @@
 #include "print_pass.h"
-
-#include "sayings_file.h"
+#include "print_pass_loops.h"
 
 #include <cstring>
 
@@ -39,6 +38,18 @@ struct both_tables {
     }
 };
 
+struct all_weights {
+    byte_weights w;
+    void fill() {
+        for (int b = 0; b < 256; ++b) {
+            const char *word = word_of(static_cast<unsigned char>(b));
+            w.saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
+            w.odd[b] =
+                (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F || b >= first_code + word_count;
+        }
+    }
+};
+
 struct kernel_list {
     const kernels *sets[5];
     std::size_t count;
@@ -46,7 +57,8 @@ struct kernel_list {
 #if defined(VESPIK_AVX_KERNELS)
         __builtin_cpu_init();
         bool scalar = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-        if (scalar && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2"))
+        if (scalar && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+            __builtin_cpu_supports("avx512vbmi2"))
             sets[count++] = &avx512_kernels;
         if (scalar && __builtin_cpu_supports("avx2"))
             sets[count++] = &avx2_kernels;
@@ -66,6 +78,7 @@ struct kernel_list {
 };
 
 both_tables tables;
+all_weights byte_weights_of;
 kernel_list found;
 const kernels *forced = nullptr;
 
@@ -81,6 +94,12 @@ const expansions &expansion_table(bool lf_twice) {
     if (tables.lf_once.length[0] == 0)
         tables.fill();
     return lf_twice ? tables.lf_twice : tables.lf_once;
+}
+
+const byte_weights &weights() {
+    if (byte_weights_of.w.odd[0] == 0)
+        byte_weights_of.fill();
+    return byte_weights_of.w;
 }
 
 const kernels *const *usable(std::size_t *count) {

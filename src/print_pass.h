@@ -13,6 +13,8 @@
 // for in one piece-wide move from a padded table. A window start is listed so
 // that no run is longer than a window; such a byte puts out itself.
 
+#include "sayings_file.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -49,6 +51,8 @@ struct kernels {
     // to slack bytes past the end it returns.
     expanded (*expand)(const unsigned char *p, std::size_t n, char *o, const expansions &table,
                        std::size_t *lines);
+    // summarize_bytes (sayings_file.h) of the n bytes at p, reading none past them.
+    byte_summary (*summarize)(const unsigned char *p, std::size_t n);
 };
 
 // The sets that this build holds and this processor runs, fastest first;

@@ -67,8 +67,29 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
     return {p + n, o + (p + n - run)};
 }
 
+// What each byte value counts for in a summary: the bytes its word saves, and
+// 1 for a byte that is no text.
+struct byte_weights {
+    std::uint8_t saved[256];
+    std::uint8_t odd[256];
+};
+const byte_weights &weights();
+
+// A summary a byte at a time, for units with no faster way and for the ends
+// of ranges that fill no vector.
+static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, std::size_t n) {
+    const byte_weights &w = weights();
+    std::uint64_t saved = 0;
+    unsigned odd = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        saved += w.saved[p[i]];
+        odd |= w.odd[p[i]];
+    }
+    return {saved, odd != 0};
+}
+
 template <class S> constexpr kernels kernels_of(const char *name) {
-    return {name, expand<S>};
+    return {name, expand<S>, S::summarize};
 }
 
 // For units with no instruction that packs selected lanes: the offsets of

@@ -43,6 +43,9 @@ struct steps {
         *lfs = lf_mask;
         return mask;
     }
+    static byte_summary summarize(const unsigned char *p, std::size_t n) {
+        return print_pass::summarize_bytes_one_by_one(p, n);
+    }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
         return print_pass::list_by_table(mask, base, to);
     }

@@ -20,6 +20,9 @@ struct steps {
         *lfs = lf_mask;
         return mask;
     }
+    static byte_summary summarize(const unsigned char *p, std::size_t n) {
+        return print_pass::summarize_bytes_one_by_one(p, n);
+    }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
         for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
             const print_pass::offsets_of_byte &entry = print_pass::offsets.of[mask & 0xFF];

@@ -225,6 +225,10 @@ pass_result expand_sayings(std::FILE *fin, std::FILE *out) {
     return pass<true>(fin, nullptr, 0, out);
 }
 
+byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size) {
+    return print_pass::in_use().summarize(bytes, size);
+}
+
 int read_lines(std::FILE *fin, line_piece_handler take, void *context) {
     std::size_t want = first_block(fin);
     for (;;) {
