@@ -4,7 +4,7 @@
 // runs the fastest loops of the print pass that this processor has over
 // whole blocks, with no line to choose and nothing to count: the limit for
 // printing everything, against which bench/run measures vespik 32767 and
-// vespik-file unpack.
+// vespik-file unpack. fastest_pass --loops names those loops.
 
 #include "print_pass.h"
 #include "sayings_file.h"
@@ -33,6 +33,8 @@ int fail(const char *what) {
 
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : "VESPIK.CMP";
+    if (std::strcmp(path, "--loops") == 0)
+        return std::puts(print_pass::in_use().name) < 0;
     std::FILE *in = std::fopen(path, "rb");
     if (in == nullptr)
         return fail(path);

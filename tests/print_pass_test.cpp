@@ -253,6 +253,50 @@ TEST_P(FastPass, ExpandsEveryLineAsTheReferenceDoes) {
     }
 }
 
+TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
+    struct {
+        const char *bytes;
+        bool odd;
+    } const cases[] = {
+        {"plain words, TAB\tand LF\n", false},
+        {"\x80\xd7 codes", false},
+        {"CR\r", true},
+        {"NUL", true},
+        {"unit \x1f", true},
+        {"DEL \x7f", true},
+        {"after the table \xd8", true},
+        {"\xff", true},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        std::string bytes = c.bytes;
+        if (bytes == "NUL")
+            bytes += '\0';
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        EXPECT_EQ(got.odd, c.odd) << c.bytes;
+        EXPECT_EQ(got.saved, reference_expand(bytes).size() - bytes.size()) << c.bytes;
+    }
+    // Every length up to a few windows, so that each way of ending a range is met;
+    // one odd byte goes at each place in turn.
+    std::mt19937 random(3);
+    std::string bytes = random_line(random, 300, false, 40);
+    for (std::size_t n = 0; n <= bytes.size(); n += 1 + n / 20) {
+        std::string part = bytes.substr(0, n);
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(part.data()), part.size());
+        EXPECT_FALSE(got.odd) << n;
+        EXPECT_EQ(got.saved, reference_expand(part).size() - n) << n;
+        for (std::size_t at = 0; at < n; at += 1 + at / 10) {
+            std::string marked = part;
+            marked[at] = '\x01';
+            EXPECT_TRUE(
+                summarize_bytes(reinterpret_cast<const unsigned char *>(marked.data()), n).odd)
+                << n << ", odd byte at " << at;
+        }
+    }
+}
+
 TEST_P(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
     std::mt19937 random(9);
     std::string body = random_line(random, 1000, true) + "\n" + random_line(random, 1000, true);
