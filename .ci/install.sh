@@ -14,7 +14,7 @@ for group in "$@"; do
     bench) packages="$packages hyperfine time valgrind libbenchmark-dev" ;;
     robustness) packages="$packages clang libclang-rt-14-dev clang-tidy cppcheck valgrind" ;;
     windows) packages="$packages g++-mingw-w64-x86-64 wine64" ;;
-    cross) packages="$packages g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest" ;;
+    cross) packages="$packages g++-i686-linux-gnu g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest" ;;
     *)
         echo "install.sh: unknown group '$group' (build, test, package, bench, robustness, windows, cross)" >&2
         exit 2

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a sayings file through check and unpack: a clear result
 // every time, and unpack writes the body exactly as vespik would print it,
-// with -d each line as an entry.
+// with every set of the print pass's loops, and with -d each line as an entry.
 #include "finding.h"
+#include "print_pass.h"
 #include "reference.h"
 #include "streams.h"
 #include "vespik_file.h"
@@ -43,24 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");
 
-    memory_output unpacked;
-    in = stream_of(file);
-    bool unpacked_ok;
-    {
-        vespik_file::output_file out(unpacked.stream, "fuzz.txt");
-        unpacked_ok = vespik_file::unpack(in, "fuzz.CMP", out, &why);
-    }
-    std::fclose(in);
+    // unpack once with every set of the print pass's loops that the processor has.
     reference_head head = reference_scan_head(file);
     std::string expected = reference_expand(std::string_view(file).substr(head.body));
-    if (unpacked_ok) {
-        if (!head.has_number)
-            finding(target, "unpack accepted a file without a count");
-        if (unpacked.text() != expected)
-            finding(target, "unpack does not write the body as vespik prints it");
-    } else if (head.has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
-        finding(target, "a failed unpack does not say why, naming the file");
+    std::size_t sets = 0;
+    const print_pass::kernels *const *set = print_pass::usable(&sets);
+    bool unpacked_ok = false;
+    for (std::size_t s = 0; s < sets; ++s) {
+        print_pass::use(set[s]);
+        memory_output unpacked;
+        in = stream_of(file);
+        {
+            vespik_file::output_file out(unpacked.stream, "fuzz.txt");
+            unpacked_ok = vespik_file::unpack(in, "fuzz.CMP", out, &why);
+        }
+        std::fclose(in);
+        if (unpacked_ok) {
+            if (!head.has_number)
+                finding(target, "unpack accepted a file without a count");
+            if (unpacked.text() != expected)
+                finding(target, "unpack does not write the body as vespik prints it");
+        } else if (head.has_number || why.file != "fuzz.CMP" || why.reason.empty()) {
+            finding(target, "a failed unpack does not say why, naming the file");
+        }
     }
+    print_pass::use(nullptr);
 
     // As entries: each line as vespik prints it, then a line %.
     memory_output entries;

@@ -1,12 +1,14 @@
 // Arbitrary bytes as a sayings file, with the argument and the seed taken
 // from the input, through the whole read path into memory. The file comes in
 // reads of a size also taken from the input, and may fail with EIO at a
-// chosen byte. Besides crashes, leaks and undefined behaviour, a finding is
+// chosen byte. The pass runs once with each set of its loops that the
+// processor has. Besides crashes, leaks and undefined behaviour, a finding is
 // any output that is not exactly the chosen lines of the file, expanded; or,
 // after a read error, not exactly the chosen lines wholly before the failing
 // byte, then at most the part already read of the line it cut.
 #include "fault_stream.h"
 #include "finding.h"
+#include "print_pass.h"
 #include "reference.h"
 #include "sayings_file.h"
 #include "selection.h"
@@ -22,6 +24,26 @@
 namespace {
 
 const char target[] = "read path";
+
+// One print pass over the body that fin stands at, held against the reference.
+void check_print(std::FILE *fin, std::string_view body, const std::int16_t *order,
+                 std::int16_t available, std::size_t fail_at) {
+    memory_output out;
+    int error = print_sayings(fin, order, available, out.stream).read_error;
+    bool fails = fail_at != std::string_view::npos;
+    if (error != (fails ? EIO : 0))
+        finding(target,
+                fails ? "print_sayings missed the read error" : "print_sayings made up an error");
+    reference_output want = reference_print(body, order, available, fail_at);
+    const std::string &expected = want.complete;
+    const std::string &cut = want.cut;
+    const std::string got = out.text();
+    if (got.compare(0, expected.size(), expected) != 0 || (!fails && got.size() != expected.size()))
+        finding(target, "the output is not the chosen lines, expanded, in file order");
+    if (cut.compare(0, got.size() - expected.size(), got, expected.size()) != 0 ||
+        got.size() - expected.size() > cut.size())
+        finding(target, "after a read error, more than what was read of the cut line came out");
+}
 
 } // namespace
 
@@ -39,10 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fail == 0xFFFFFF || fail > length)
         fail = length + 1; // never: the end of the file comes first
 
-    std::FILE *fin = open_fault_stream({.bytes = reinterpret_cast<const char *>(bytes),
-                                        .size = length,
-                                        .most_per_read = chunk,
-                                        .fail_at = fail <= length ? fail : no_fault});
+    auto open_stream = [&] {
+        return open_fault_stream({.bytes = reinterpret_cast<const char *>(bytes),
+                                  .size = length,
+                                  .most_per_read = chunk,
+                                  .fail_at = fail <= length ? fail : no_fault});
+    };
+    std::FILE *fin = open_stream();
     if (fin == nullptr)
         return 0;
     const std::string_view file(reinterpret_cast<const char *>(bytes), length);
@@ -76,23 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (marks != wanted)
         finding(target, "choose_sayings marked a wrong number of sayings");
 
-    memory_output out;
-    int error = print_sayings(fin, order, available, out.stream).read_error;
-    std::fclose(fin);
-    bool fails = fail <= length;
-    if (error != (fails ? EIO : 0))
-        finding(target,
-                fails ? "print_sayings missed the read error" : "print_sayings made up an error");
-    reference_output want = reference_print(file.substr(h.body), order, available,
-                                            fails ? fail - h.body : std::string_view::npos);
-    const std::string &expected = want.complete;
-    const std::string &cut = want.cut;
-    const std::string got = out.text();
-    if (got.compare(0, expected.size(), expected) != 0 || (!fails && got.size() != expected.size()))
-        finding(target, "the output is not the chosen lines, expanded, in file order");
-    if (cut.compare(0, got.size() - expected.size(), got, expected.size()) != 0 ||
-        got.size() - expected.size() > cut.size())
-        finding(target, "after a read error, more than what was read of the cut line came out");
+    // Once with every set of the pass's loops that this processor runs, each
+    // from the start of the body.
+    std::size_t sets = 0;
+    const print_pass::kernels *const *set = print_pass::usable(&sets);
+    std::size_t fail_in_body = fail <= length ? fail - h.body : std::string_view::npos;
+    for (std::size_t s = 0; s < sets && fin != nullptr; ++s) {
+        print_pass::use(set[s]);
+        check_print(fin, file.substr(h.body), order, available, fail_in_body);
+        std::fclose(fin);
+        fin = s + 1 < sets ? open_stream() : nullptr;
+        if (fin != nullptr)
+            read_count(fin, &info);
+    }
+    print_pass::use(nullptr);
+    if (fin != nullptr)
+        std::fclose(fin);
     std::free(order);
     return 0;
 }

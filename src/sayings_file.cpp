@@ -1,13 +1,12 @@
 #include "sayings_file.h"
 
-#include <bit>
+#include "print_pass.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // clang-format off
 const char *const w[word_count] = {
@@ -108,70 +107,24 @@ std::int16_t read_count(std::FILE *fin, head_info *info) {
 
 namespace {
 
-// The pass works on whole blocks. An unchosen line is skipped with one memchr.
-// A chosen one goes through windows of 64 bytes: one mask marks every byte of
-// 0x80 or more and every LF, and each marked byte costs one step, which copies
-// the literal run before it whole and then puts what the byte stands for. The
+// The pass works on whole blocks. A run of unchosen lines is skipped with one
+// memchr a line; a run of chosen ones is expanded as one range, in chunks,
+// its LFs put out twice (the line's own and the empty line after it). The
 // buffers are static: no memory grows with the file.
-constexpr std::size_t window = 64;
-constexpr std::size_t piece = 16; // longest run between two marks, and room for a word
-constexpr std::size_t out_size = 1 << 16;
+constexpr std::size_t out_size = 1 << 17;
+using print_pass::chunk;
+using print_pass::slack;
 
-// Marks at every sixteenth byte keep each run within one 16-byte move; such a
-// byte is literal, and puts out itself.
-constexpr std::uint64_t every_piece = 0x0001000100010001u;
-
-// Slack behind the block (an LF behind its end, then a window) and behind the
-// output mark (one window may put a word for each of its bytes).
-unsigned char in[print_block_size + 1 + window];
-char out_buffer[out_size + window * piece + piece];
+unsigned char in[print_block_size + slack];
+// Room for one chunk expanded past the flush mark.
+char out_buffer[out_size + print_pass::longest * chunk + slack];
 int write_error; // errno of the write that failed; later output is not attempted
-
-// What each byte value puts out: its word for a code, itself for any other
-// byte (a marked LF never gets here). A table rather than tests, so a step
-// takes no branch that the data decides.
-char expansion[256][piece];
-std::uint8_t expansion_length[256];
-
-void prepare_expansions() {
-    for (int b = 0; b < 256; ++b) {
-        const char *word = word_of(static_cast<unsigned char>(b));
-        std::size_t length = word != nullptr ? std::strlen(word) : 1;
-        if (word != nullptr)
-            std::memcpy(expansion[b], word, length);
-        else
-            expansion[b][0] = static_cast<char>(b);
-        expansion_length[b] = static_cast<std::uint8_t>(length);
-    }
-}
 
 void flush(const char *end, std::FILE *out) {
     auto size = static_cast<std::size_t>(end - out_buffer);
     if (size != 0 && write_error == 0 && std::fwrite(out_buffer, 1, size, out) != size)
         write_error = errno != 0 ? errno : EIO;
 }
-
-// Bit i set when byte i of the window at p is 0x80 or more, or LF.
-#if defined(__SSE2__) && !defined(VESPIK_PORTABLE_PASS)
-std::uint64_t marks(const unsigned char *p) {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < window; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        __m128i marked = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked))) << i;
-    }
-    return mask;
-}
-#else
-// Without SSE2 the same mask comes from a plain loop.
-std::uint64_t marks(const unsigned char *p) {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < window; ++i)
-        if (p[i] >= 0x80 || p[i] == '\n')
-            mask |= std::uint64_t{1} << i;
-    return mask;
-}
-#endif
 
 // Blocks end where the file's own blocks end, so each costs one read (a part
 // of the first may already stand in the stream's buffer).
@@ -182,13 +135,31 @@ std::size_t first_block(std::FILE *fin) {
     return at > 0 ? print_block_size - static_cast<std::size_t>(at % block) : print_block_size;
 }
 
+// From p, a byte of the unchosen line *index, past the LF of every unchosen
+// line that follows, to the first byte of the next chosen line, of the line
+// after last, or to end; *index becomes the number of that line.
+const unsigned char *past_unchosen(const unsigned char *p, const unsigned char *end,
+                                   const std::int16_t *order, std::int16_t *index,
+                                   std::int16_t last) {
+    while (p < end) {
+        auto lf = static_cast<const unsigned char *>(
+            std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lf == nullptr)
+            return end;
+        p = lf + 1;
+        if (++*index > last || order[*index] != 0)
+            break;
+    }
+    return p;
+}
+
 // The pass of both print_sayings (chosen lines, an empty line after each)
 // and expand_sayings (every line, nothing added).
 template <bool every_line>
 pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t available,
                  std::FILE *out) {
-    if (expansion_length[0] == 0)
-        prepare_expansions();
+    const print_pass::kernels &k = print_pass::in_use();
+    const print_pass::expansions &table = print_pass::expansion_table(!every_line);
     write_error = 0;
     char *o = out_buffer;
     char *const o_mark = out_buffer + out_size;
@@ -198,6 +169,8 @@ pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t availab
     while (!every_line && last >= 0 && order[last] == 0)
         --last;
     std::int16_t index = 0;
+    // The chosen lines from index on still to print; with every line, more than any file holds.
+    std::size_t lines = every_line ? SIZE_MAX : 0;
     pass_result result;
     std::size_t want = first_block(fin);
     for (;;) {
@@ -209,50 +182,29 @@ pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t availab
         want = print_block_size;
         const unsigned char *p = in;
         const unsigned char *end = in + got;
-        in[got] = '\n'; // ends a chosen line's last window at the end of the block
         while (p < end && (every_line || index <= last)) {
-            if (!every_line && order[index] == 0) {
-                auto lf = static_cast<const unsigned char *>(
-                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-                if (lf == nullptr)
-                    break;
-                p = lf + 1;
-                ++index;
-                continue;
-            }
-            // A chosen line, up to its LF or the end of the block.
-            const unsigned char *run = p; // literal bytes not yet copied
-            const unsigned char *lf = nullptr;
-            while (lf == nullptr) {
-                if (o >= o_mark) {
-                    flush(o, out);
-                    o = out_buffer;
+            if (!every_line && lines == 0) {
+                if (order[index] == 0) {
+                    p = past_unchosen(p, end, order, &index, last);
+                    continue;
                 }
-                std::uint64_t mask = marks(p) | every_piece;
-                for (; mask != 0; mask &= mask - 1) {
-                    const unsigned char *marked = p + std::countr_zero(mask);
-                    std::memcpy(o, run, piece);
-                    o += marked - run;
-                    if (*marked == '\n') {
-                        lf = marked;
-                        break;
-                    }
-                    std::memcpy(o, expansion[*marked], piece);
-                    o += expansion_length[*marked];
-                    run = marked + 1;
-                }
-                p += window;
+                // The chosen lines from here on make one range, however many blocks it takes.
+                std::int16_t after = index;
+                while (after <= last && order[after] != 0)
+                    ++after;
+                lines = static_cast<std::size_t>(after - index);
             }
-            p = lf;
-            if (p == end)
-                break; // the line goes on in the next block
-            // The line's own LF, then the empty line after a saying.
-            *o++ = '\n';
-            if (!every_line) {
-                *o++ = '\n';
-                ++index;
+            if (o >= o_mark) {
+                flush(o, out);
+                o = out_buffer;
             }
-            ++p;
+            std::size_t before = lines;
+            print_pass::expanded e =
+                k.expand(p, std::min(chunk, static_cast<std::size_t>(end - p)), o, table, &lines);
+            if (!every_line)
+                index = static_cast<std::int16_t>(index + (before - lines));
+            p = e.next;
+            o = e.end;
         }
         if (short_block)
             break;
@@ -271,6 +223,10 @@ pass_result print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_
 
 pass_result expand_sayings(std::FILE *fin, std::FILE *out) {
     return pass<true>(fin, nullptr, 0, out);
+}
+
+byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size) {
+    return print_pass::in_use().summarize(bytes, size);
 }
 
 int read_lines(std::FILE *fin, line_piece_handler take, void *context) {

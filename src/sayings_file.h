@@ -99,5 +99,15 @@ using line_piece_handler = void (*)(void *context, const unsigned char *bytes, s
                                     bool line_ends);
 int read_lines(std::FILE *fin, line_piece_handler take, void *context);
 
+// What some bytes of a saying hold, for a check: how many bytes fewer their
+// word codes take than the words, and whether any of them is no text: a
+// control byte other than TAB and LF (CR too), DEL, or a byte that is no word
+// code and not 7-bit (0xD8 and up).
+struct byte_summary {
+    std::uint64_t saved = 0;
+    bool odd = false;
+};
+byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size);
+
 // The print pass reads its file in blocks of this many bytes.
 constexpr std::size_t print_block_size = 1 << 17;

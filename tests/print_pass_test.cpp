@@ -1,9 +1,10 @@
 // The fast print pass against the byte-at-a-time reference, on generated
 // files: whatever the blocks, windows and buffers do, the bytes out, the
-// result and the position in the file must be the same. Built twice, with
-// the pass as it is and as it is built without SSE2.
+// result and the position in the file must be the same. Every test runs once
+// with each set of loops that this processor can run, the portable one too.
 
 #include "fault_stream.h"
+#include "print_pass.h"
 #include "reference.h"
 #include "sayings_file.h"
 #include "streams.h"
@@ -19,6 +20,42 @@
 namespace {
 
 constexpr std::size_t block = print_block_size;
+
+std::vector<const print_pass::kernels *> every_set() {
+    std::size_t count = 0;
+    const print_pass::kernels *const *sets = print_pass::usable(&count);
+    return {sets, sets + count};
+}
+
+std::vector<std::string> every_set_name() {
+    std::vector<std::string> names;
+    for (const print_pass::kernels *k : every_set())
+        names.emplace_back(k->name);
+    return names;
+}
+
+// Each test with the pass forced to one set of loops, named by the parameter.
+class FastPass : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        for (const print_pass::kernels *k : every_set())
+            if (k->name == GetParam())
+                print_pass::use(k);
+        ASSERT_EQ(print_pass::in_use().name, GetParam());
+    }
+    void TearDown() override {
+        print_pass::use(nullptr);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Loops, FastPass, testing::ValuesIn(every_set_name()),
+                         [](const auto &info) { return info.param; });
+
+TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLast) {
+    std::vector<const print_pass::kernels *> sets = every_set();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_STREQ(sets.back()->name, "portable");
+    EXPECT_EQ(&print_pass::in_use(), sets.front());
+}
 
 // A failed write returns 0 with errno set: a cookie may not return -1 there.
 ssize_t refuse_write(void *, const char *, size_t) {
@@ -92,17 +129,18 @@ std::string expect_same(const sample &s, const std::string &what) {
 
 // Bytes of a saying: mostly letters and spaces, with word codes, and as asked
 // CR, NUL and bytes above the table.
-std::string random_line(std::mt19937 &random, std::size_t length, bool odd_bytes) {
+std::string random_line(std::mt19937 &random, std::size_t length, bool odd_bytes,
+                        unsigned code_percent = 25) {
     std::string line;
     line.reserve(length + 1);
     while (line.size() < length) {
         unsigned r = random() % 100;
-        if (r < 25)
+        if (r < code_percent)
             line += static_cast<char>(0x80 + random() % word_count);
-        else if (odd_bytes && r < 29) {
+        else if (odd_bytes && r < code_percent + 4) {
             const char odd[] = {'\r', '\0', '\xd8', '\xff', '\xe5', '\x7f'};
             line += odd[random() % sizeof odd];
-        } else if (r < 45)
+        } else if (r < code_percent + 20)
             line += ' ';
         else
             line += static_cast<char>('a' + random() % 26);
@@ -118,11 +156,11 @@ std::vector<std::int16_t> random_order(std::mt19937 &random, std::size_t count, 
 }
 
 sample make_sample(std::mt19937 &random, std::size_t lines, std::size_t longest, unsigned percent,
-                   bool odd_bytes, bool final_lf, std::size_t count) {
+                   bool odd_bytes, bool final_lf, std::size_t count, unsigned code_percent = 25) {
     sample s;
     s.file = std::to_string(count) + "\n";
     for (std::size_t i = 0; i < lines; ++i) {
-        s.file += random_line(random, random() % (longest + 1), odd_bytes);
+        s.file += random_line(random, random() % (longest + 1), odd_bytes, code_percent);
         if (i + 1 < lines || final_lf)
             s.file += '\n';
     }
@@ -130,13 +168,14 @@ sample make_sample(std::mt19937 &random, std::size_t lines, std::size_t longest,
     return s;
 }
 
-TEST(FastPass, MatchesTheReferenceOnGeneratedFiles) {
+TEST_P(FastPass, MatchesTheReferenceOnGeneratedFiles) {
     struct shape {
         const char *what;
         std::size_t lines, longest;
         unsigned percent; // of the lines chosen
         bool odd_bytes, final_lf;
-        int count_change; // the head's count against the number of lines
+        int count_change;    // the head's count against the number of lines
+        unsigned codes = 25; // percent of the bytes
     };
     const shape shapes[] = {
         {"short lines, some chosen", 3000, 80, 10, true, true, 0},
@@ -148,18 +187,20 @@ TEST(FastPass, MatchesTheReferenceOnGeneratedFiles) {
         {"empty lines", 2000, 1, 50, true, true, 0},
         {"lines of some blocks each", 7, 3 * block, 60, true, false, 0},
         {"many lines over many blocks", 30000, 40, 50, false, true, 0},
+        {"literal runs longer than a window", 300, 3000, 70, true, true, 0, 0},
+        {"nothing but word codes", 300, 3000, 70, false, false, 0, 100},
     };
     std::mt19937 random(2024);
     for (const auto &sh : shapes)
         for (int repeat = 0; repeat < 3; ++repeat) {
             std::size_t count = sh.lines + static_cast<std::size_t>(sh.count_change);
             expect_same(make_sample(random, sh.lines, sh.longest, sh.percent, sh.odd_bytes,
-                                    sh.final_lf, count),
+                                    sh.final_lf, count, sh.codes),
                         sh.what);
         }
 }
 
-TEST(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
+TEST_P(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
     // Every placement of an LF, a code, a byte above the table and a plain
     // letter within the bytes around the end of the first block, for blocks
     // counted from the start of the file and from the start of the body.
@@ -181,7 +222,7 @@ TEST(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
     }
 }
 
-TEST(FastPass, ALineFarLongerThanTheBuffersComesOutWhole) {
+TEST_P(FastPass, ALineFarLongerThanTheBuffersComesOutWhole) {
     std::mt19937 random(5);
     std::string line = random_line(random, 5 * block + 123, true);
     sample s{"2\n" + line + "\nend\n", {1, 0}};
@@ -191,7 +232,72 @@ TEST(FastPass, ALineFarLongerThanTheBuffersComesOutWhole) {
     EXPECT_EQ(expect_same(s, "long line dropped"), "end\n\n");
 }
 
-TEST(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
+TEST_P(FastPass, ExpandsEveryLineAsTheReferenceDoes) {
+    std::mt19937 random(12);
+    for (unsigned codes : {0u, 25u, 100u}) {
+        sample s = make_sample(random, 400, 2 * block / 100, 0, true, codes != 25, 400, codes);
+        reference_head head = reference_scan_head(s.file);
+        std::string want = reference_expand(std::string_view(s.file).substr(head.body));
+        for (bool trickled : {false, true}) {
+            std::FILE *fin = trickled ? open_fault_stream(trickle(s.file)) : stream_of(s.file);
+            head_info info;
+            read_count(fin, &info);
+            memory_output out;
+            pass_result result = expand_sayings(fin, out.stream);
+            EXPECT_EQ(result.read_error, 0);
+            EXPECT_EQ(result.write_error, 0);
+            EXPECT_TRUE(std::feof(fin));
+            EXPECT_TRUE(out.text() == want) << codes << "% codes, trickled " << trickled;
+            std::fclose(fin);
+        }
+    }
+}
+
+TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
+    struct {
+        const char *bytes;
+        bool odd;
+    } const cases[] = {
+        {"plain words, TAB\tand LF\n", false},
+        {"\x80\xd7 codes", false},
+        {"CR\r", true},
+        {"NUL", true},
+        {"unit \x1f", true},
+        {"DEL \x7f", true},
+        {"after the table \xd8", true},
+        {"\xff", true},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        std::string bytes = c.bytes;
+        if (bytes == "NUL")
+            bytes += '\0';
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        EXPECT_EQ(got.odd, c.odd) << c.bytes;
+        EXPECT_EQ(got.saved, reference_expand(bytes).size() - bytes.size()) << c.bytes;
+    }
+    // Every length up to a few windows, so that each way of ending a range is met;
+    // one odd byte goes at each place in turn.
+    std::mt19937 random(3);
+    std::string bytes = random_line(random, 300, false, 40);
+    for (std::size_t n = 0; n <= bytes.size(); n += 1 + n / 20) {
+        std::string part = bytes.substr(0, n);
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(part.data()), part.size());
+        EXPECT_FALSE(got.odd) << n;
+        EXPECT_EQ(got.saved, reference_expand(part).size() - n) << n;
+        for (std::size_t at = 0; at < n; at += 1 + at / 10) {
+            std::string marked = part;
+            marked[at] = '\x01';
+            EXPECT_TRUE(
+                summarize_bytes(reinterpret_cast<const unsigned char *>(marked.data()), n).odd)
+                << n << ", odd byte at " << at;
+        }
+    }
+}
+
+TEST_P(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
     std::mt19937 random(9);
     std::string body = random_line(random, 1000, true) + "\n" + random_line(random, 1000, true);
     for (const char *head : {"0\n", "-5\n", "1\n"}) {
@@ -202,7 +308,7 @@ TEST(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
     }
 }
 
-TEST(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
+TEST_P(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
     std::mt19937 random(31);
     sample s = make_sample(random, 4000, 200, 40, true, true, 4000);
     for (std::size_t fail_at : {std::size_t{2}, std::size_t{1000}, block - 1, block, block + 1,
@@ -217,7 +323,7 @@ TEST(FastPass, AReadErrorPrintsWhatCameBeforeItAndReturnsTheCause) {
     }
 }
 
-TEST(FastPass, AFailedWriteStillReadsTheWholeFileAndLeavesItsCause) {
+TEST_P(FastPass, AFailedWriteStillReadsTheWholeFileAndLeavesItsCause) {
     std::mt19937 random(41);
     sample s = make_sample(random, 3000, 300, 90, false, true, 3000);
     std::FILE *fin = stream_of(s.file);

@@ -10,8 +10,7 @@ namespace vespik_file {
 
 namespace {
 
-// What each byte of a line means to the check: the bytes its word saves,
-// and whether it is worth a finding.
+// What each byte of a line means to the check: whether it is worth a finding.
 enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2, control = 4 };
 // Control bytes that a terminal does not show as text; TAB and CR lay out a
 // line, so they pass (a CR gets a note of its own).
@@ -19,12 +18,9 @@ constexpr bool is_control(int b) {
     return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
 }
 struct byte_table {
-    std::uint8_t saved[256];
     std::uint8_t remark[256];
     byte_table() {
         for (int b = 0; b < 256; ++b) {
-            const char *word = word_of(static_cast<unsigned char>(b));
-            saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
             remark[b] = b == '\r'                      ? carriage_return
                         : b >= first_code + word_count ? no_word
                         : is_control(b)                ? control
@@ -152,18 +148,13 @@ struct body_scan {
             line_start = false;
         }
         // Most pieces hold nothing to remark on: one quick sweep tells.
-        unsigned remarks = 0;
-        std::uint64_t saved = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            saved += table.saved[bytes[i]];
-            remarks |= table.remark[bytes[i]];
-        }
-        summary.saved += saved;
+        byte_summary sweep = summarize_bytes(bytes, size);
+        summary.saved += sweep.saved;
         summary.bytes += size;
         // Sayings rarely start with white space: this mostly looks at one byte.
         for (std::size_t i = 0; blank && i < size; ++i)
             blank = is_space(bytes[i]);
-        if (remarks != 0) {
+        if (sweep.odd) {
             for (std::size_t i = 0; i < size; ++i) {
                 unsigned char c = bytes[i];
                 switch (table.remark[c]) {

@@ -1,0 +1,67 @@
+// The print pass's loops with AVX-512 (built with -mavx512bw -mavx512vbmi
+// -mavx512vbmi2 -mbmi2 -mpopcnt; run only where the processor reports them):
+// one compare a window, and the marked offsets packed by vpcompressw.
+#include "print_pass_loops.h"
+
+#if defined(VESPIK_AVX_KERNELS)
+#include <immintrin.h>
+
+namespace {
+
+struct steps {
+    static std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
+        __m512i x = _mm512_loadu_si512(p);
+        *lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+        return _mm512_movepi8_mask(x) | *lfs;
+    }
+    // The bytes saved from one lookup in a table of 128 entries (vpermi2b),
+    // for the bytes of 0x80 and up.
+    static byte_summary summarize(const unsigned char *p, std::size_t n) {
+        const print_pass::byte_weights &w = print_pass::weights();
+        const __m512i codes = _mm512_loadu_si512(w.saved + 0x80);
+        const __m512i more_codes = _mm512_loadu_si512(w.saved + 0xC0);
+        __m512i sums = _mm512_setzero_si512();
+        __mmask64 odd = 0;
+        for (std::size_t i = 0; i < n; i += print_pass::window) {
+            __mmask64 in_range =
+                n - i < print_pass::window ? (std::uint64_t{1} << (n - i)) - 1 : ~std::uint64_t{0};
+            __m512i x = _mm512_maskz_loadu_epi8(in_range, p + i);
+            __m512i saved =
+                _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
+            sums = _mm512_add_epi64(sums, _mm512_sad_epu8(saved, _mm512_setzero_si512()));
+            __mmask64 control = _mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(0x20)) &
+                                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\t')) &
+                                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\n'));
+            odd |= (control | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x7F)) |
+                    _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD8)))) &
+                   in_range;
+        }
+        alignas(64) std::uint64_t lanes[8];
+        _mm512_store_si512(lanes, sums);
+        std::uint64_t saved = 0;
+        for (std::uint64_t lane : lanes)
+            saved += lane;
+        return {saved, odd != 0};
+    }
+    static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
+        const __m512i lanes =
+            _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        __m512i first = _mm512_add_epi16(lanes, _mm512_set1_epi16(static_cast<short>(base)));
+        __m512i second = _mm512_add_epi16(first, _mm512_set1_epi16(32));
+        auto low = static_cast<__mmask32>(mask);
+        auto high = static_cast<__mmask32>(mask >> 32);
+        // Packed in a register, then stored whole: a packing store is slow on some processors.
+        _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(low, first));
+        to += __builtin_popcount(low);
+        _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(high, second));
+        return to + __builtin_popcount(high);
+    }
+};
+
+} // namespace
+
+namespace print_pass {
+extern const kernels avx512_kernels = kernels_of<steps>("avx512");
+} // namespace print_pass
+#endif

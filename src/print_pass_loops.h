@@ -1,0 +1,135 @@
+#pragma once
+
+// The loops of print_pass.h, written once over the few steps in which the
+// kinds of vector unit differ. Each kernel source includes this and
+// instantiates them for its own steps, compiled for its own instruction set,
+// so that nothing of one set's code is shared with another's: everything
+// here is a template or static, and only builtins are called.
+//
+// Steps (all static member functions of S):
+//   std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs): bit i set
+//     when byte i of the window at p is 0x80 or more, or LF; in *lfs, bit i
+//     set when it is LF;
+//   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
+//     stores base + i for each bit i of mask, in order, from to on, and
+//     returns the end; may write up to 32 entries past it.
+
+#include "print_pass.h"
+
+#include <cstring>
+
+namespace print_pass {
+
+// Bits below n of a window's mask: those of the bytes in the range.
+static inline std::uint64_t below(std::size_t n) {
+    return n < window ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+}
+
+// A byte listed every run_size bytes keeps each literal run within one move
+// of run_size bytes: a move of half a window, which one store of a 256-bit
+// unit makes, costs less than twice as many listed bytes.
+constexpr std::size_t run_size = 32;
+constexpr std::uint64_t run_starts = 0x0000000100000001u;
+
+template <class S>
+expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
+                std::size_t *lines) {
+    std::uint16_t at[chunk + window];
+    std::uint16_t *listed = at;
+    for (std::size_t i = 0; i < n; i += window) {
+        std::uint64_t lfs;
+        std::uint64_t marks = S::marks(p + i, &lfs);
+        std::uint64_t in_range = below(n - i);
+        lfs &= in_range;
+        auto count = static_cast<std::size_t>(__builtin_popcountll(lfs));
+        if (count >= *lines) {
+            // The last line wanted ends in this window: the range ends after its LF.
+            for (std::size_t k = 1; k < *lines; ++k)
+                lfs &= lfs - 1;
+            n = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+            in_range = below(n - i);
+            count = *lines;
+        }
+        *lines -= count;
+        listed = S::list((marks | run_starts) & in_range, static_cast<unsigned>(i), listed);
+    }
+    const unsigned char *run = p; // literal bytes not yet copied
+    for (const std::uint16_t *a = at; a < listed; ++a) {
+        const unsigned char *marked = p + *a;
+        unsigned char byte = *marked;
+        std::memcpy(o, run, run_size);
+        o += marked - run;
+        std::memcpy(o, table.text[byte], piece);
+        o += table.length[byte];
+        run = marked + 1;
+    }
+    std::memcpy(o, run, run_size);
+    return {p + n, o + (p + n - run)};
+}
+
+// What each byte value counts for in a summary: the bytes its word saves, and
+// 1 for a byte that is no text.
+struct byte_weights {
+    std::uint8_t saved[256];
+    std::uint8_t odd[256];
+};
+const byte_weights &weights();
+
+// A summary a byte at a time, for units with no faster way and for the ends
+// of ranges that fill no vector.
+static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, std::size_t n) {
+    const byte_weights &w = weights();
+    std::uint64_t saved = 0;
+    unsigned odd = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        saved += w.saved[p[i]];
+        odd |= w.odd[p[i]];
+    }
+    return {saved, odd != 0};
+}
+
+template <class S> constexpr kernels kernels_of(const char *name) {
+    return {name, expand<S>, S::summarize};
+}
+
+// For units with no instruction that packs selected lanes: the offsets of
+// the bits of each byte value, eight 16-bit lanes, and how many there are.
+struct offsets_of_byte {
+    std::uint16_t at[8];
+    std::uint8_t count;
+};
+struct offset_table {
+    offsets_of_byte of[256];
+};
+constexpr offset_table make_offset_table() {
+    offset_table t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if ((b >> i & 1) != 0)
+                t.of[b].at[k++] = static_cast<std::uint16_t>(i);
+        t.of[b].count = static_cast<std::uint8_t>(k);
+    }
+    return t;
+}
+inline constexpr offset_table offsets = make_offset_table();
+
+// The listing step in plain C++, a byte of the mask at a time: the eight
+// lanes of its entry, each with base added, go out whole as two 64-bit words
+// (base + 7 stays below 2^16, so no lane carries into the next, whatever the
+// byte order).
+static inline std::uint16_t *list_by_table(std::uint64_t mask, unsigned base, std::uint16_t *to) {
+    for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
+        const offsets_of_byte &entry = offsets.of[mask & 0xFF];
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, entry.at, sizeof lanes);
+        std::uint64_t add = base * std::uint64_t{0x0001000100010001};
+        lanes[0] += add;
+        lanes[1] += add;
+        std::memcpy(to, lanes, sizeof lanes);
+        to += entry.count;
+    }
+    return to;
+}
+
+} // namespace print_pass

@@ -1,0 +1,43 @@
+// The print pass's loops with SSE2, which every x86-64 processor has.
+#include "print_pass_loops.h"
+
+#if defined(VESPIK_X86_KERNELS)
+#include <emmintrin.h>
+
+namespace {
+
+struct steps {
+    static std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
+        std::uint64_t mask = 0;
+        std::uint64_t lf_mask = 0;
+        for (unsigned i = 0; i < print_pass::window; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+            mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(x, lf)))}
+                    << i;
+            lf_mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(lf))} << i;
+        }
+        *lfs = lf_mask;
+        return mask;
+    }
+    static byte_summary summarize(const unsigned char *p, std::size_t n) {
+        return print_pass::summarize_bytes_one_by_one(p, n);
+    }
+    static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
+        for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
+            const print_pass::offsets_of_byte &entry = print_pass::offsets.of[mask & 0xFF];
+            __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry.at));
+            lanes = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(base)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lanes);
+            to += entry.count;
+        }
+        return to;
+    }
+};
+
+} // namespace
+
+namespace print_pass {
+extern const kernels sse2_kernels = kernels_of<steps>("sse2");
+} // namespace print_pass
+#endif
