@@ -3,13 +3,16 @@
 // back with the count vespik sees, with a warning for each blank saying;
 // what it refuses is refused with errors of one line each, and only for a
 // reason that the format really has. Read as entries between lines of "%",
-// it must pack as those entries joined into lines do.
+// it must pack as those entries joined into lines do. Each saying must be
+// the bytes that the reference packer writes for it.
 #include "finding.h"
 #include "reference.h"
+#include "reference_packer.h"
 #include "sayings_file.h"
 #include "streams.h"
 #include "vespik_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -155,6 +158,25 @@ void pack_entries(const std::string &text) {
         finding(target, "pack -d does not write the entries as pack writes them one per line");
 }
 
+// The packed file as the reference packer makes it, line by line; runs of
+// letters long enough for either packer to cut while undecided are held to
+// the same size only, since each may keep a shortest parse of its own.
+void same_as_reference(const std::string &back, long sayings, const std::string &file) {
+    std::string expected = std::to_string(sayings) + "\n";
+    std::size_t run = 0, longest_run = 0;
+    for (std::size_t start = 0; start < back.size();) {
+        std::size_t lf = back.find('\n', start);
+        expected += reference_pack(back.substr(start, lf - start)) + "\n";
+        start = lf + 1;
+    }
+    for (char c : back) {
+        run = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? run + 1 : 0;
+        longest_run = std::max(longest_run, run);
+    }
+    if (longest_run < 4000 ? file != expected : file.size() != expected.size())
+        finding(target, "pack does not write the bytes of the reference packer");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -182,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     long sayings = 0;
     for (char c : back)
         sayings += c == '\n';
+    same_as_reference(back, sayings, file);
 
     std::FILE *again = stream_of(file);
     head_info info;

@@ -226,8 +226,9 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     if (std::ferror(in))
         return read_failed(errno);
     summary->bytes = head.bytes;
-    body_scan scan{report,         *summary,        count >= 1, static_cast<std::uint64_t>(count),
-                   head.body.line, head.body.column};
+    body_scan scan{
+        report,         *summary,        head_usable(count), static_cast<std::uint64_t>(count),
+        head.body.line, head.body.column};
 
     if (!head.has_number) {
         scan.say(head.number.line, head.number.column, true,

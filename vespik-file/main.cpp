@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +147,12 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+struct scratch_closer {
+    void operator()(std::FILE *f) const {
+        std::fclose(f);
+    }
+};
+
 int pack_command(const std::string &text, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
     // Bytes of word codes on a terminal are garbage, and may be taken as
@@ -159,9 +166,26 @@ int pack_command(const std::string &text, const std::string &out_path,
     failure why;
     if (!open_input(text, in, &why) || !output_is_open(out_path, &why))
         return fail(why);
+    // A text that cannot be read twice is read again from a copy; a failure
+    // of the copy names where it is kept: a full /tmp is no fault of OUT's.
+    text_source source;
+    source.in = in.stream;
+    source.name = in.name;
+    std::unique_ptr<std::FILE, scratch_closer> scratch;
+    if (!platform::is_regular_file(in.stream)) {
+        std::string directory;
+        scratch.reset(platform::scratch_file(&directory));
+        int cause = errno; // before the message is put together
+        source.scratch = scratch.get();
+        source.scratch_name = "scratch space in " + directory;
+        if (scratch == nullptr)
+            return fail({source.scratch_name, cause, ""});
+    } else {
+        source.stamp = [stream = in.stream] { return platform::file_stamp(stream); };
+    }
     output_file out(out_path, false);
     out.refuse_terminals();
-    if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why, delimiter))
+    if (!vespik_file::pack(source, out, report_to(stderr, in.name), &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }
