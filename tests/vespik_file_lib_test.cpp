@@ -156,6 +156,8 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
     // Every problem is reported; bytes of 0x80 and up end in a hint.
     const std::string only_one = "\n2:1: error: only one saying: a sayings file needs at "
                                  "least 2, since vespik never prints the last one left";
+    const std::string control = " in the saying: vespik prints it as it is, and a terminal does "
+                                "not show it as text";
     const std::string hint = "\n0:0: hint: a sayings file holds 7-bit text only, since "
                              "bytes of 0x80 and up stand for words; ";
     const std::string utf8_hint = hint + "to convert UTF-8 text, try iconv -f UTF-8 -t "
@@ -179,11 +181,13 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
         {"\rfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                               "0x0D): the count at the head of the file would swallow it"},
         {"\v\n", "1:1: error: the first saying starts with white space (byte 0x0B): the "
-                 "count at the head of the file would swallow it" +
-                     only_one},
+                 "count at the head of the file would swallow it\n1:1: warning: control byte "
+                 "0x0B (vertical tab)" +
+                     control + only_one},
         {"\f\n", "1:1: error: the first saying starts with white space (byte 0x0C): the "
-                 "count at the head of the file would swallow it" +
-                     only_one},
+                 "count at the head of the file would swallow it\n1:1: warning: control byte "
+                 "0x0C (form feed)" +
+                     control + only_one},
         {"first\nsecond caf\xc3\xa9\n",
          "2:11: error: character U+00E9 is not 7-bit text" + utf8_hint},
         {"a\r\n\x80\n",

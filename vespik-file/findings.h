@@ -36,4 +36,28 @@ std::string more_lines(std::uint64_t n, const char *what);
 // and check alike.
 std::string empty_saying(bool white_space);
 
+// The warning of a control byte in a saying, for pack and check alike.
+std::string control_byte(unsigned char c);
+
+// The findings that come once a line, and may come for every line: each kind
+// is listed for its first listed_lines lines, then only counted.
+enum class line_kind { empty_saying, white_saying, control_byte, carriage_return, kinds };
+
+class listing_cap {
+  public:
+    explicit listing_cap(const reporter &report) : report(report) {}
+    // Reports f, a finding of that kind, unless its kind has been listed enough.
+    void say(line_kind kind, const finding &f);
+    // One finding for each kind with lines not listed: how many, at the first.
+    void finish();
+
+  private:
+    struct unlisted {
+        std::uint64_t lines = 0;
+        finding first;
+    };
+    const reporter &report;
+    unlisted kinds[static_cast<int>(line_kind::kinds)];
+};
+
 } // namespace vespik_file

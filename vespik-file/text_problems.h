@@ -17,6 +17,7 @@ struct text_findings {
     const reporter &report;
     bool refused = false;
     std::uint64_t count = 0; // findings of every kind
+    listing_cap cap{report};
     void error(place at, const std::string &what) {
         say({at.line, at.column, "error", what});
         refused = true;
@@ -28,7 +29,18 @@ struct text_findings {
         ++count;
         report(f);
     }
+    // A warning that may come for every line.
+    void listed(line_kind kind, place at, const std::string &what) {
+        ++count;
+        cap.say(kind, {at.line, at.column, "warning", what});
+    }
 };
+
+// Control bytes that a terminal does not show as text; TAB and CR lay out a
+// line, so they pass.
+constexpr bool is_control(unsigned char b) {
+    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+}
 
 // Reports each line that holds a byte of 0x80 or above, at the first such
 // byte, named as a UTF-8 character where the bytes make one; past the first

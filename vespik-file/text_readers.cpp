@@ -49,25 +49,41 @@ struct saying_count {
     text_findings &findings;
     long sayings = 0;
     void begin(place at) {
-        if (head_usable(sayings) && !head_usable(sayings + 1))
-            findings.error(at, "more than " + std::to_string(most_sayings) +
-                                   " sayings: a sayings file holds at most " +
-                                   std::to_string(most_sayings));
+        if (head_usable(sayings) && !head_usable(sayings + 1)) {
+            const std::string most = std::to_string(most_sayings);
+            std::string what = "more than ";
+            what.append(most).append(" sayings: a sayings file holds at most ").append(most);
+            findings.error(at, what);
+        }
         ++sayings;
     }
 };
 
-bool has_high_bytes(const unsigned char *p, std::size_t size) {
-    std::uint64_t any = 0;
+// What a quick sweep tells of a piece of a line: whether it holds bytes of
+// 0x80 and up, and whether it may hold control bytes (any byte below 0x20,
+// TAB too, or 0x7F, or a false alarm beside a byte of 0x80 and up).
+struct sweep {
+    bool high = false, maybe_control = false;
+};
+
+sweep sweep_of(const unsigned char *p, std::size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    std::uint64_t any = 0, low = 0;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + i, 8);
         any |= x;
+        // A top bit for each byte below 0x20, and for each byte 0x7F (one
+        // more than it is below 0x80); bytes of 0x80 and up may set others.
+        std::uint64_t del = x ^ (0x7F * ones);
+        low |= ((x - 0x20 * ones) | (del - ones)) & ~x;
     }
-    for (; i < size; ++i)
+    for (; i < size; ++i) {
         any |= p[i];
-    return (any & 0x8080808080808080u) != 0;
+        low |= p[i] < 0x20 || p[i] == 0x7F ? tops : 0;
+    }
+    return {(any & tops) != 0, (low & tops) != 0};
 }
 
 // Hands to the packer the bytes below 0x80: those above are refused, and
@@ -151,7 +167,18 @@ class line_reading {
     void content(const unsigned char *p, std::size_t size) {
         if (!in_line)
             begin(p[0], false);
-        bool high = has_high_bytes(p, size);
+        sweep swept = sweep_of(p, size);
+        bool high = swept.high;
+        if (swept.maybe_control && !control_found) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (is_control(p[i])) {
+                    findings.listed(line_kind::control_byte, {line, column + i + 1},
+                                    control_byte(p[i]));
+                    control_found = true;
+                    break;
+                }
+            }
+        }
         if (high || eight_bit.waiting())
             for (std::size_t i = 0; i < size; ++i)
                 if (eight_bit.wants(p[i]))
@@ -171,8 +198,12 @@ class line_reading {
         eight_bit.end_line();
         // A line of one blank cut short by the end of the text is called empty,
         // as it always was.
-        if (blank && line > 1)
-            findings.warning({line, 1}, empty_saying(column >= (terminated ? 1u : 2u)));
+        if (blank && line > 1) {
+            bool white = column >= (terminated ? 1u : 2u);
+            findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
+                            empty_saying(white));
+        }
+        control_found = false;
         if (to != nullptr && !findings.refused)
             to->end_saying();
         in_line = false;
@@ -189,7 +220,8 @@ class line_reading {
     std::uint64_t line = 1;
     std::uint64_t column = 0; // bytes of the line so far
     bool in_line = false;
-    bool blank = true; // the line holds only white space so far
+    bool blank = true;          // the line holds only white space so far
+    bool control_found = false; // and a control byte, warned of
 };
 
 // The text byte by byte, over its blocks.
@@ -245,12 +277,18 @@ class entry_sink {
 // delimiter. Each entry's lines are joined, white space made single blanks.
 // A line is held only while it may still turn out to be a delimiter.
 void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &sink,
-                  eight_bit_lines &eight_bit, place &end) {
+                  text_findings &findings, eight_bit_lines &eight_bit, place &end) {
     place at{1, 0};
     bool entry_open = false, gap = false;
+    bool control_found = false; // in the line
     auto content = [&](unsigned char c, place where) {
         if (eight_bit.wants(c))
             eight_bit.put(c, where);
+        // White space is made blanks: only other control bytes are kept.
+        if (is_control(c) && !is_space(c) && !control_found) {
+            findings.listed(line_kind::control_byte, where, control_byte(c));
+            control_found = true;
+        }
         if (is_space(c)) {
             gap = true;
             return;
@@ -293,6 +331,7 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
                 gap = true;
             }
             eight_bit.end_line();
+            control_found = false;
             ++at.line;
             at.column = 0;
             held = 0;
@@ -335,11 +374,12 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
     if (delimiter) {
         byte_reader bytes(text);
         entry_sink sink(count, findings, to);
-        read_entries(bytes, *delimiter, sink, eight_bit, end);
+        read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
     } else {
         line_reading lines(findings, eight_bit, count, to);
         lines.read(text, end);
     }
+    findings.cap.finish();
     if (reading.read_error == 0) {
         if (count.sayings < 2)
             findings.error(end, count.sayings == 0
