@@ -12,17 +12,8 @@ cd "$(dirname "$0")/.."
 .ci/install.sh build cross
 jobs=$(nproc)
 
-<<<<<<< HEAD
-for build in i386:i686-linux-gnu s390x:s390x-linux-gnu; do
-=======
-echo "== cross builds: vespik-file for this machine, to compare what they pack"
-rm -rf build-cross-host
-cmake -S . -B build-cross-host -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-cross-host -j "$jobs" --target vespik-file >/dev/null
-
 for build in i386:i686-linux-gnu s390x:s390x-linux-gnu aarch64:aarch64-linux-gnu \
   armhf:arm-linux-gnueabihf; do
->>>>>>> fast
   name=${build%%:*}
   toolchain=cmake/${build#*:}.cmake
   echo "== cross build for $name ($toolchain), its tests run on this machine"

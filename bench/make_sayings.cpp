@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     const char *txt_path = argv[2];
     std::uint64_t bytes = std::strtoull(argv[3], nullptr, 10);
     long count = std::strtol(argv[4], nullptr, 10);
-    if (count < 1 || count > 32767) {
+    if (!head_usable(count)) {
         std::fputs("make_sayings: COUNT must be from 1 to 32767\n", stderr);
         return 2;
     }
@@ -79,7 +79,12 @@ int main(int argc, char **argv) {
     static char txt_buffer[write_size];
     std::FILE *cmp = open_for_writing(cmp_path, cmp_buffer);
     std::FILE *txt = open_for_writing(txt_path, txt_buffer);
-    std::uint64_t written = static_cast<std::uint64_t>(std::fprintf(cmp, "%ld\n", count));
+    int head = write_head(cmp, count);
+    if (head < 0) {
+        std::fprintf(stderr, "make_sayings: %s: %s\n", cmp_path, std::strerror(errno));
+        return 1;
+    }
+    auto written = static_cast<std::uint64_t>(head);
     for (long line = 0; line < count; ++line) {
         // Each line aims at its share of what is left, give or take a half.
         std::uint64_t left = bytes > written ? bytes - written : 0;

@@ -1,15 +1,19 @@
 // Arbitrary text through pack: what pack accepts must unpack to the text
 // again (CR LF read as LF, a last line given its LF), check clean and read
-// back with the count vespik sees, with a warning for each blank saying;
+// back with the count vespik sees, with a warning for each blank saying and
+// each line with control bytes;
 // what it refuses is refused with errors of one line each, and only for a
 // reason that the format really has. Read as entries between lines of "%",
-// it must pack as those entries joined into lines do.
+// it must pack as those entries joined into lines do. Each saying must be
+// the bytes that the reference packer writes for it.
 #include "finding.h"
 #include "reference.h"
+#include "reference_packer.h"
 #include "sayings_file.h"
 #include "streams.h"
 #include "vespik_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,20 +44,36 @@ bool storable(const std::string &back) {
            lines >= 2 && lines <= 32767;
 }
 
-// Lines after the first that hold nothing but white space.
-long blank_lines(const std::string &back) {
-    long blank = 0;
-    bool first = true, only_space = true;
-    for (char c : back) {
+// The warnings of an accepted text: for each line after the first that
+// holds nothing but white space (of blanks: a line cut short by the end of
+// the text needs two of them, one alone is called empty), and for each line
+// with a control byte other than TAB and CR; of each kind 20 are listed, and
+// one more warning counts the rest.
+long expected_warnings(const std::string &back, bool cut_short) {
+    long empty = 0, white = 0, control = 0;
+    bool first = true, only_space = true, has_control = false;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        auto c = static_cast<unsigned char>(back[i]);
         if (c == '\n') {
-            blank += !first && only_space;
+            bool last = i + 1 == back.size();
+            if (!first && only_space)
+                ++(length >= (last && cut_short ? 2u : 1u) ? white : empty);
+            control += has_control;
             first = false;
             only_space = true;
-        } else {
-            only_space = only_space && reference_is_space(static_cast<unsigned char>(c));
+            has_control = false;
+            length = 0;
+            continue;
         }
+        only_space = only_space && reference_is_space(c);
+        has_control = has_control || (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F;
+        ++length;
     }
-    return blank;
+    long warnings = 0;
+    for (long kind : {empty, white, control})
+        warnings += kind <= 20 ? kind : 21;
+    return warnings;
 }
 
 struct pack_run {
@@ -151,8 +171,27 @@ void pack_entries(const std::string &text) {
     for (const auto &e : entries)
         lines += e + "\n";
     auto as_lines = pack_of(lines, std::nullopt);
-    if (run.warnings != 0 || !as_lines.done || as_lines.file != run.file)
+    if (!as_lines.done || as_lines.file != run.file)
         finding(target, "pack -d does not write the entries as pack writes them one per line");
+}
+
+// The packed file as the reference packer makes it, line by line; runs of
+// letters long enough for either packer to cut while undecided are held to
+// the same size only, since each may keep a shortest parse of its own.
+void same_as_reference(const std::string &back, long sayings, const std::string &file) {
+    std::string expected = std::to_string(sayings) + "\n";
+    std::size_t run = 0, longest_run = 0;
+    for (std::size_t start = 0; start < back.size();) {
+        std::size_t lf = back.find('\n', start);
+        expected += reference_pack(back.substr(start, lf - start)) + "\n";
+        start = lf + 1;
+    }
+    for (char c : back) {
+        run = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? run + 1 : 0;
+        longest_run = std::max(longest_run, run);
+    }
+    if (longest_run < 4000 ? file != expected : file.size() != expected.size())
+        finding(target, "pack does not write the bytes of the reference packer");
 }
 
 } // namespace
@@ -170,8 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (!storable(back))
         finding(target, "pack accepted a text that vespik cannot print back");
-    if (run.errors != 0 || run.warnings != blank_lines(back))
-        finding(target, "an accepted text does not get one warning for each blank saying");
+    bool cut_short = !text.empty() && text.back() != '\n';
+    if (run.errors != 0 || run.warnings != expected_warnings(back, cut_short))
+        finding(target, "an accepted text does not get one warning for each blank saying and "
+                        "each line with control bytes");
     vespik_file::failure why;
     const std::string &file = run.file;
 
@@ -182,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     long sayings = 0;
     for (char c : back)
         sayings += c == '\n';
+    same_as_reference(back, sayings, file);
 
     std::FILE *again = stream_of(file);
     head_info info;

@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
         return fail_closing(fin, file_name, std::strerror(errno));
     if (!head.has_number)
         return fail_closing(fin, file_name, "malformed sayings file: no count at its head");
-    if (available < 1)
+    if (!head_usable(available))
         return fail_closing(fin, file_name,
                             "malformed sayings file: the count at its head is not from 1 to 32767");
 

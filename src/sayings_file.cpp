@@ -32,6 +32,10 @@ bool is_digit(int c) {
 
 } // namespace
 
+int write_head(std::FILE *out, long count) {
+    return std::fprintf(out, "%ld\n", count);
+}
+
 std::int16_t read_count(std::FILE *fin, head_info *info) {
     head_info h;
     place next; // where the next byte stands

@@ -20,8 +20,12 @@
 //           0x80-0xD7  the word w[byte - 0x80], nothing added around it
 //           0xD8-0xFF  itself: these have no word
 //
-// A count from 1 to 32767 makes a usable file. A line at or past the count is
-// never printed, and a chosen number with no line prints nothing.
+// A count from 1 to 32767 makes a usable file (head_usable). A line at or
+// past the count is never printed, and a chosen number with no line prints
+// nothing.
+//
+// The writing side: write_head puts the count, then its LF, and the packer
+// (packer.h) writes the body, each saying with the fewest bytes possible.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +38,11 @@ extern const char *const w[word_count];
 
 // The most sayings a file can hold (the count is a signed 16-bit number).
 constexpr long most_sayings = 32767;
+
+// Whether vespik takes a file whose head holds this count.
+constexpr bool head_usable(long count) {
+    return count >= 1 && count <= most_sayings;
+}
 
 // The six bytes that the head swallows: TAB, LF, VT, FF, CR and space.
 constexpr bool is_space(int c) {
@@ -51,6 +60,10 @@ struct place {
     std::uint64_t line = 1;
     std::uint64_t column = 1;
 };
+
+// Writes the head of a file of that many sayings, which the body follows
+// at once. Returns the bytes written, or a negative number as fprintf does.
+int write_head(std::FILE *out, long count);
 
 // What read_count met in the head, beyond the count itself.
 struct head_info {

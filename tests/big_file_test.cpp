@@ -181,4 +181,46 @@ TEST(BigFiles, ALongEntryIsPackedInLittleMemory) {
 #endif
 }
 
+// pack holds only the undecided end of a run of letters, whatever the
+// length of a line or of a run.
+TEST(BigFiles, LongLinesArePackedInLittleMemory) {
+    struct long_line {
+        const char *what;
+        std::string unit; // repeated to make the line
+        std::size_t size;
+    };
+    const long_line lines[] = {
+        {"a line of 100 MB of words", "the theory of evolution, as it goes on; ", 100u << 20},
+        {"a run of 32 MB of letters, undecided all along", "hat", 32u << 20},
+    };
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.what);
+        std::string text = "first\n";
+        text.reserve(line.size + 16);
+        while (text.size() < line.size)
+            text += line.unit;
+        text += "\n";
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", text);
+        text.clear();
+        text.shrink_to_fit();
+        command c = vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"});
+        c.measure_memory = !programs_emulated();
+        auto r = run(c);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string packed = read_file(dir + "/VESPIK.CMP");
+        EXPECT_EQ(packed.rfind("2\nfirst\n", 0), 0u);
+        EXPECT_LT(packed.size(), line.size);
+        unlink((dir + "/in.txt").c_str());
+        unlink((dir + "/VESPIK.CMP").c_str());
+#ifndef VESPIK_INSTRUMENTED
+        if (c.measure_memory) {
+            EXPECT_GT(r.peak_rss_kib, 0);
+            EXPECT_LT(r.peak_rss_kib, 8 * 1024);
+        }
+#endif
+    }
+}
+
 } // namespace

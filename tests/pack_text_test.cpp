@@ -56,6 +56,16 @@ const std::string empty_saying = "warning: empty saying (a blank line): when ves
 const std::string white_saying = "warning: the saying is only white space: when vespik chooses "
                                  "it, it prints only blanks\n";
 const std::string not_utf8 = " is not 7-bit text, nor part of a UTF-8 character\n";
+const std::string control = " in the saying: vespik prints it as it is, and a terminal does not "
+                            "show it as text\n";
+
+// The same finding for count lines from first on, at column.
+std::string listed_lines_of(int first, int count, const std::string &finding, int column = 1) {
+    std::string lines;
+    for (int line = first; line < first + count; ++line)
+        lines += "t.txt:" + std::to_string(line) + ":" + std::to_string(column) + ": " + finding;
+    return lines;
+}
 
 std::string lines_of(const std::string &line, int count) {
     std::string text;
@@ -147,6 +157,20 @@ TEST(PackText, ReportsEveryProblemOfTheTextInOneRun) {
          "t.txt:2:1: " + empty_saying + "t.txt:4:1: " + white_saying + "t.txt:5:1: " +
              empty_saying + "t.txt:6:1: " + white_saying + "t.txt:7:1: " + empty_saying},
         {"a last line of blanks without LF", "a\nb\n  ", true, "t.txt:3:1: " + white_saying},
+        {"control bytes: the first of each line, TAB and CR pass, packed all the same",
+         "a\tb\bc\bc\nd\x1b[1m\x7f\ne\rf\x01\n", true,
+         "t.txt:1:4: warning: control byte 0x08 (backspace)" + control +
+             "t.txt:2:2: warning: control byte 0x1B (escape)" + control +
+             "t.txt:3:4: warning: control byte 0x01" + control},
+        {"25 empty sayings and 22 of white space: 20 of each listed, then how many more of each",
+         "a\n" + lines_of("\n", 25) + lines_of(" \n", 22), true,
+         listed_lines_of(2, 20, empty_saying) + listed_lines_of(27, 20, white_saying) +
+             "t.txt:22:1: warning: 5 more lines of empty sayings, the first of them here\n"
+             "t.txt:47:1: warning: 2 more lines of sayings of only white space, the first of "
+             "them here\n"},
+        {"21 lines with control bytes", "a\n" + lines_of("x\x07\n", 21), true,
+         listed_lines_of(2, 20, "warning: control byte 0x07 (bell)" + control, 2) +
+             "t.txt:22:2: warning: 1 more line holds control bytes, the first of them here\n"},
         {"warnings among errors", "a\n\nb\xc3\xa9\n", false,
          "t.txt:2:1: " + empty_saying + "t.txt:3:2: error: character U+00E9 is not 7-bit text\n" +
              utf8_hint},

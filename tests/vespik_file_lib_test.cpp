@@ -1,16 +1,18 @@
-// vespik-file's library: the packer of one line against slower searches of
-// its own, pack, unpack and check on bytes in memory. What they find is
-// checked as findings and summary fields; how main words them is the
-// end-to-end suite's concern.
-#include "pack.h"
+// vespik-file's library: pack, unpack and check on bytes in memory. What
+// they find is checked as findings and summary fields; how main words them
+// is the end-to-end suite's concern.
 #include "reference.h"
+#include "reference_packer.h"
 #include "sayings_file.h"
 #include "streams.h"
 #include "vespik_file.h"
+#include "word_pieces.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -32,140 +34,6 @@ void PrintTo(const check_summary &s, std::ostream *os) {
 } // namespace vespik_file
 
 namespace {
-
-using vespik_file::line_packer;
-
-std::string pack_line(const std::string &text, std::size_t batch) {
-    memory_output out;
-    line_packer packer(out.stream, batch);
-    for (unsigned char c : text)
-        packer.put(c);
-    packer.end_line();
-    return out.text();
-}
-
-// Tries every way to cut the text into literals and table words.
-std::size_t brute_force_size(const std::string &text, std::size_t from = 0) {
-    if (from == text.size())
-        return 0;
-    std::size_t best = 1 + brute_force_size(text, from + 1);
-    for (const char *word : w) {
-        std::size_t length = std::strlen(word);
-        if (text.compare(from, length, word) == 0)
-            best = std::min(best, 1 + brute_force_size(text, from + length));
-    }
-    return best;
-}
-
-// The shortest parse over the whole line at once, kept apart from the packer's bounded search.
-std::size_t whole_line_size(const std::string &text) {
-    std::vector<std::size_t> best(text.size() + 1, 0);
-    for (std::size_t i = 1; i <= text.size(); ++i) {
-        best[i] = best[i - 1] + 1;
-        for (const char *word : w) {
-            std::size_t length = std::strlen(word);
-            if (length <= i && text.compare(i - length, length, word) == 0)
-                best[i] = std::min(best[i], best[i - length] + 1);
-        }
-    }
-    return best.back();
-}
-
-// Pieces that make words overlap, run into each other and nearly match.
-const std::vector<std::string> pieces = {
-    "the", "ory", "The", "theory", "evolution", "ists", "ary", "Evolution", "ism",
-    "non", "on",  "no",  "o",      "n",         "is",   "it",  "It",        "if",
-    "If",  "he",  "at",  "a",      "be",        "lief", "ve",  " ",         "in",
-    "do",  "es",  "wn",  "creat",  "ion",       "s",    "x",   ".",
-};
-
-std::string random_text(std::mt19937 &random, std::size_t pieces_wanted) {
-    std::string text;
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    for (std::size_t i = 0; i < pieces_wanted; ++i)
-        text += pieces[pick(random)];
-    return text;
-}
-
-TEST(Packer, KnownLines) {
-    struct line_case {
-        std::string text, packed;
-    };
-    const line_case cases[] = {
-        {"", ""},
-        {"The theory", "\x93 \x82"},
-        {"theory", "\x82"},        // one code, not "the" + "ory"
-        {"theoryx", "\x82x"},      // a word joined to letters
-        {"evolutionists", "\x84"}, // the longest word
-        {"Evolutionism", "\x97"},  // not "Evolution" + "ism"
-        {"themselves", "\xa0"},    // not "the" + "m" + "selves"
-        {"nonon", "\xd4\xbb"},     // non, on
-        {"THE", "THE"},            // case matters
-        {"isis", "\x88\x88"},
-        {"a\rb", "a\rb"}, // a CR inside a line is a literal
-        {std::string("\0x", 2), std::string("\0x", 2)},
-    };
-    for (const auto &c : cases)
-        for (std::size_t batch : {1, 3, 256})
-            EXPECT_EQ(pack_line(c.text, batch), c.packed) << c.text << " batch " << batch;
-}
-
-TEST(Packer, IsOptimalAgainstABruteForceOnShortLines) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = random_text(random, 1 + round % 5);
-        std::size_t best = brute_force_size(text);
-        for (std::size_t batch : {1, 2, 5, 256}) {
-            std::string packed = pack_line(text, batch);
-            ASSERT_EQ(packed.size(), best) << text << " batch " << batch;
-            ASSERT_EQ(reference_expand(packed), text) << text << " batch " << batch;
-        }
-    }
-}
-
-TEST(Packer, LongLinesStayOptimalWithLittleHeld) {
-    struct long_line {
-        std::string text;
-        std::size_t most_held;
-    };
-    std::mt19937 random(11);
-    std::string overlapping, undecided;
-    for (int i = 0; i < 100000; ++i) {
-        overlapping += "no"; // every position inside some word: no natural cut
-        undecided += "ath";  // "at h" or "a that": the best start depends on where it ends
-    }
-    const long_line lines[] = {
-        {random_text(random, 60000), 1024},
-        {std::string(200001, 'x'), 1024},
-        {overlapping + "n", 1024},
-        {undecided, 8192},
-        {undecided + "a", 8192},
-    };
-    for (const auto &line : lines) {
-        memory_output out;
-        line_packer packer(out.stream);
-        std::size_t most_held = 0;
-        for (unsigned char c : line.text) {
-            packer.put(c);
-            most_held = std::max(most_held, packer.held());
-        }
-        packer.end_line();
-        std::string packed = out.text();
-        EXPECT_EQ(packed.size(), whole_line_size(line.text));
-        EXPECT_EQ(reference_expand(packed), line.text);
-        EXPECT_LE(most_held, line.most_held) << line.text.substr(0, 20);
-    }
-}
-
-TEST(Packer, TheResultDoesNotDependOnTheBatch) {
-    std::mt19937 random(5);
-    for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(random, static_cast<std::size_t>(1 + round));
-        std::string packed = pack_line(text, 256);
-        for (std::size_t batch : {1, 2, 7, 100})
-            ASSERT_EQ(pack_line(text, batch), packed) << text << " batch " << batch;
-    }
-}
 
 struct packed_file {
     long sayings = -1;
@@ -288,6 +156,8 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
     // Every problem is reported; bytes of 0x80 and up end in a hint.
     const std::string only_one = "\n2:1: error: only one saying: a sayings file needs at "
                                  "least 2, since vespik never prints the last one left";
+    const std::string control = " in the saying: vespik prints it as it is, and a terminal does "
+                                "not show it as text";
     const std::string hint = "\n0:0: hint: a sayings file holds 7-bit text only, since "
                              "bytes of 0x80 and up stand for words; ";
     const std::string utf8_hint = hint + "to convert UTF-8 text, try iconv -f UTF-8 -t "
@@ -311,11 +181,13 @@ TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
         {"\rfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
                               "0x0D): the count at the head of the file would swallow it"},
         {"\v\n", "1:1: error: the first saying starts with white space (byte 0x0B): the "
-                 "count at the head of the file would swallow it" +
-                     only_one},
+                 "count at the head of the file would swallow it\n1:1: warning: control byte "
+                 "0x0B (vertical tab)" +
+                     control + only_one},
         {"\f\n", "1:1: error: the first saying starts with white space (byte 0x0C): the "
-                 "count at the head of the file would swallow it" +
-                     only_one},
+                 "count at the head of the file would swallow it\n1:1: warning: control byte "
+                 "0x0C (form feed)" +
+                     control + only_one},
         {"first\nsecond caf\xc3\xa9\n",
          "2:11: error: character U+00E9 is not 7-bit text" + utf8_hint},
         {"a\r\n\x80\n",
@@ -347,6 +219,143 @@ TEST(Pack, HoldsAtMost32767Sayings) {
         EXPECT_EQ(refused.error, "32768:1: error: more than 32767 sayings: a sayings file "
                                  "holds at most 32767\n" +
                                      also);
+    }
+}
+
+// pack as a whole: each saying as the reference packs it, whatever the
+// line ends and however the sayings are read.
+TEST(Pack, WritesEachSayingAsTheReferencePacksIt) {
+    std::mt19937 random(17);
+    std::string long_line = random_text(random, 50000);
+    std::string words_apart; // single blanks between words, as an entry's are made
+    for (std::size_t i = 0; i < 30000; ++i) {
+        if (i != 0 && i % 3 == 0)
+            words_apart += ' ';
+        words_apart += random_run(random, 1 + i % 9);
+    }
+    struct pack_case {
+        const char *name;
+        std::string text;
+        std::optional<std::string> delimiter;
+        std::vector<std::string> sayings; // none: refused
+    };
+    const pack_case cases[] = {
+        {"LF", "The theory\nof evolution is\n", std::nullopt, {"The theory", "of evolution is"}},
+        {"CR LF, and a CR inside",
+         "non-evolution\r\nat\rthe\r\n",
+         std::nullopt,
+         {"non-evolution", "at\rthe"}},
+        {"a long line between short ones",
+         "if\n" + long_line + "\nso\n",
+         std::nullopt,
+         {"if", long_line, "so"}},
+        {"entries",
+         "Doubt is\n  a theory.\r\n%\r\nthe\n%\nnonon\n",
+         "%",
+         {"Doubt is a theory.", "the", "nonon"}},
+        {"a long entry",
+         "x\n%\n" + words_apart + "\n  " + words_apart + "\n%\n",
+         "%",
+         {"x", words_apart + " " + words_apart}},
+        {"8-bit bytes refused", "the theory\ncaf\xc3\xa9 it\n", std::nullopt, {}},
+        {"8-bit bytes of an entry refused", "the\n%\ncaf\xc3\xa9 it\n", "%", {}},
+    };
+    for (const auto &c : cases) {
+        std::FILE *in = stream_of(c.text);
+        memory_output out;
+        bool done;
+        {
+            vespik_file::output_file to(out.stream, "memory");
+            vespik_file::failure why;
+            done = vespik_file::pack(
+                in, "t.txt", to, [](const vespik_file::finding &) {}, &why, c.delimiter);
+            EXPECT_EQ(why.file, "") << c.name;
+        }
+        std::fclose(in);
+        std::string expected;
+        if (!c.sayings.empty()) {
+            expected = std::to_string(c.sayings.size()) + "\n";
+            for (const auto &saying : c.sayings)
+                expected += reference_pack(saying) + "\n";
+        }
+        EXPECT_EQ(done, !c.sayings.empty()) << c.name;
+        EXPECT_EQ(out.text(), expected) << c.name;
+    }
+}
+
+// A text that reads one way until it is sought back to its start, and
+// another way after: a file changed between pack's two readings.
+struct changing_text {
+    std::string before, after;
+    std::size_t at = 0;
+    bool sought = false;
+};
+
+std::FILE *open_changing(changing_text &text) {
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buffer, std::size_t size) -> ssize_t {
+        auto &t = *static_cast<changing_text *>(cookie);
+        const std::string &bytes = t.sought ? t.after : t.before;
+        std::size_t n = t.at < bytes.size() ? std::min(size, bytes.size() - t.at) : 0;
+        bytes.copy(buffer, n, t.at);
+        t.at += n;
+        return static_cast<ssize_t>(n);
+    };
+    io.seek = [](void *cookie, off64_t *offset, int whence) {
+        auto &t = *static_cast<changing_text *>(cookie);
+        if (whence == SEEK_SET) {
+            t.sought = t.sought || t.at != 0;
+            t.at = static_cast<std::size_t>(*offset);
+        }
+        *offset = static_cast<off64_t>(t.at);
+        return 0;
+    };
+    return fopencookie(&text, "rb", io);
+}
+
+TEST(Pack, FailsWhenTheTextChangesBetweenItsReadings) {
+    struct change_case {
+        const char *what;
+        std::string after;
+        bool stamp_changes;
+    };
+    const std::string before = "The theory\nof evolution\n\nis it\n";
+    const change_case cases[] = {
+        {"nothing changed", before, false},
+        {"a saying more", before + "x\n", false},
+        {"the same size, a saying less", "The theory\nof evolution \nis it\n", false},
+        {"a byte of 0x80 and up", "The theory\nof evolution\n\nis \xe9t\n", false},
+        {"the same bytes, a new time of change", before, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        changing_text text{before, c.after};
+        std::FILE *in = open_changing(text);
+        ASSERT_NE(in, nullptr);
+        int stamps = 0;
+        vespik_file::text_source source;
+        source.in = in;
+        source.name = "t.txt";
+        source.stamp = [&] { return c.stamp_changes ? std::to_string(stamps++) : ""; };
+        memory_output out;
+        std::string findings;
+        vespik_file::failure why;
+        bool done;
+        {
+            vespik_file::output_file to(out.stream, "memory");
+            done = vespik_file::pack(source, to, collect(findings), &why);
+        }
+        std::fclose(in);
+        bool unchanged = c.after == before && !c.stamp_changes;
+        EXPECT_EQ(done, unchanged);
+        EXPECT_EQ(why.file, unchanged ? "" : "t.txt");
+        EXPECT_EQ(why.reason, unchanged ? "" : "changed while it was read");
+        // What the first reading found, said once.
+        EXPECT_EQ(findings, "3:1: warning: empty saying (a blank line): when vespik chooses it, "
+                            "it prints only an empty line\n");
+        if (unchanged) {
+            EXPECT_EQ(out.text(), "4\n\x93 \x82\n\x85 \x80\n\n\x88 \xbf\n");
+        }
     }
 }
 

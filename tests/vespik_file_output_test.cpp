@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <pwd.h>
 #include <sched.h>
 #include <string>
@@ -21,6 +22,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -489,31 +491,65 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
     }
 }
 
+// Text through a FIFO, as from a pipe: it cannot be read twice. A thread
+// writes it once the program opens the FIFO.
+struct fifo_text {
+    std::string path = make_temp_dir() + "/text";
+    std::thread writer;
+    explicit fifo_text(const std::string &text) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        writer = std::thread([this, text] {
+            sigset_t pipe_signal; // a program that stops reading gives EPIPE, not a signal
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            int fd = open(path.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                ssize_t written = write(fd, text.data(), text.size());
+                static_cast<void>(written);
+                close(fd);
+            }
+        });
+    }
+    fifo_text(const fifo_text &) = delete;
+    fifo_text &operator=(const fifo_text &) = delete;
+    ~fifo_text() {
+        writer.join();
+    }
+};
+
 TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
     struct scratch_case {
         const char *what;
         const char *tmpdir; // under the test's directory
         int status;
         const char *err; // after the directory's path
+        bool piped = true;
     };
     const scratch_case cases[] = {
         {"a directory: used, and left empty", "/scratch", 0, ""},
         {"no directory: the failure names it", "/none", 1, ": No such file or directory\n"},
+        {"a regular file, read twice, needs none", "/none", 0, "", false},
     };
     for (bool named : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary" : ""));
-            if (c.status != 0 && under_valgrind()) {
+            if (std::string(c.tmpdir) == "/none" && under_valgrind()) {
                 // valgrind keeps files of its own where TMPDIR says, and cannot start without.
                 if (!named)
                     std::printf("skipped under valgrind: %s\n", c.what);
                 continue;
             }
             std::string dir = make_temp_dir();
-            write_file(dir + "/in.txt", three);
-            write_file(dir + "/OUT.CMP", old_out);
             mkdir((dir + "/scratch").c_str(), 0755);
-            auto command = tool(dir, {"pack", "in.txt", "-o", "OUT.CMP"});
+            std::optional<fifo_text> in;
+            if (c.piped)
+                in.emplace(three);
+            else
+                write_file(dir + "/scratch/in.txt", three);
+            write_file(dir + "/OUT.CMP", old_out);
+            auto command =
+                tool(dir, {"pack", c.piped ? in->path : "scratch/in.txt", "-o", "OUT.CMP"});
             command.env = {"TMPDIR=" + dir + c.tmpdir};
             if (named)
                 without_unnamed_files(command);
@@ -523,8 +559,9 @@ TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
                                  ? ""
                                  : "vespik-file: scratch space in " + dir + c.tmpdir + c.err);
             EXPECT_EQ(read_file(dir + "/OUT.CMP"), c.status == 0 ? three_packed : old_out);
-            EXPECT_TRUE(names_in(dir + "/scratch").empty());
-            EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "in.txt", "scratch"}));
+            EXPECT_EQ(names_in(dir + "/scratch"),
+                      c.piped ? std::vector<std::string>{} : std::vector<std::string>{"in.txt"});
+            EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "scratch"}));
         }
     }
 }

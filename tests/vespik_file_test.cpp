@@ -260,17 +260,16 @@ TEST(Out, FailingHalfWayLeavesItAsItWas) {
         std::string fail_name{}; // reads of this file fail part way
         std::string err{};
     };
-    const char *tmpdir = std::getenv("TMPDIR");
-    const std::string scratch = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
     const std::vector<std::string> pack = {"pack", "in.txt", "-o", "OUT.CMP"};
     const std::vector<std::string> unpack = {"unpack", "big.CMP", "-o", "out.txt"};
     const fault_case cases[] = {
-        {.what = "pack, a write of the temporary body fails",
+        // A regular file is packed straight into OUT's replacement.
+        {.what = "pack, a write of OUT fails part way",
          .args = pack,
          .out = "OUT.CMP",
          .size_limit = 65536,
          .ignore_sigxfsz = true,
-         .err = "vespik-file: scratch space in " + scratch + ": File too large\n"},
+         .err = "vespik-file: OUT.CMP: File too large\n"},
         // The body fits, the head in front of it does not.
         {.what = "pack, the last write of OUT fails",
          .args = pack,

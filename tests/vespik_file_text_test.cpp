@@ -87,6 +87,14 @@ TEST(VespikFileText, ARefusalNamesTheWholeTextInItsHint) {
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
 }
 
+// The same finding for 20 lines from first on.
+std::string twenty(const std::string &file, int first, const std::string &finding) {
+    std::string lines;
+    for (int line = first; line < first + 20; ++line)
+        lines += file + std::to_string(line) + ":1: " + finding;
+    return lines;
+}
+
 TEST(VespikFileText, CheckWarnsOfEmptySayingsAndControlBytesWithStatusZero) {
     struct check_case {
         const char *name;
@@ -119,6 +127,16 @@ TEST(VespikFileText, CheckWarnsOfEmptySayingsAndControlBytesWithStatusZero) {
              "f.CMP:3:3: warning: control byte 0x7F (delete)" +
              control + "f.CMP:4:1: warning: control byte 0x01" + control +
              "f.CMP: 3 sayings, 18 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
+             "warnings\n"},
+        {"past 20 of a kind, one line for the rest; the summary counts them all",
+         "24\na\n" + std::string(22, '\n') + std::string(23, '\r') + "\n", 0,
+         twenty("f.CMP:", 3, empty) +
+             "f.CMP:25:1: warning: the saying is only white space: when vespik chooses it, it "
+             "prints only blanks\n"
+             "f.CMP:25:1: note: CR byte in the line: vespik prints it as it is, as part of the "
+             "saying\n"
+             "f.CMP:23:1: warning: 2 more lines of empty sayings, the first of them here\n"
+             "f.CMP: 24 sayings, 51 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 23 "
              "warnings\n"},
         {"beside a problem", "3\n\x81\n\n", 1,
          "f.CMP:3:1: " + empty +

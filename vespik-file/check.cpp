@@ -1,4 +1,5 @@
 #include "sayings_file.h"
+#include "text_problems.h"
 #include "vespik_file.h"
 
 #include <algorithm>
@@ -12,35 +13,20 @@ namespace {
 
 // What each byte of a line means to the check: whether it is worth a finding.
 enum : std::uint8_t { plain = 0, carriage_return = 1, no_word = 2, control = 4 };
-// Control bytes that a terminal does not show as text; TAB and CR lay out a
-// line, so they pass (a CR gets a note of its own).
-constexpr bool is_control(int b) {
-    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-}
+// Control bytes (is_control) pass TAB and CR, which lay out a line; a CR
+// gets a note of its own.
 struct byte_table {
     std::uint8_t remark[256];
     byte_table() {
         for (int b = 0; b < 256; ++b) {
-            remark[b] = b == '\r'                      ? carriage_return
-                        : b >= first_code + word_count ? no_word
-                        : is_control(b)                ? control
-                                                       : plain;
+            remark[b] = b == '\r'                                   ? carriage_return
+                        : b >= first_code + word_count              ? no_word
+                        : is_control(static_cast<unsigned char>(b)) ? control
+                                                                    : plain;
         }
     }
 };
 const byte_table table;
-
-std::string control_byte(unsigned char c) {
-    const char *name = c == 0x00   ? "NUL"
-                       : c == 0x07 ? "bell"
-                       : c == 0x08 ? "backspace"
-                       : c == 0x0B ? "vertical tab"
-                       : c == 0x0C ? "form feed"
-                       : c == 0x1B ? "escape"
-                       : c == 0x7F ? "delete"
-                                   : nullptr;
-    return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "");
-}
 
 // The body, line by line, as read_lines hands it over. What a line holds to
 // remark on is gathered as it goes and reported when it ends, in the order
@@ -68,15 +54,18 @@ struct body_scan {
     struct {
         std::uint64_t line = 0, column = 0;
     } first_not_shown{};
+    listing_cap cap{report};
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
              const std::string &what) {
         report({at_line, at_column, problem ? "problem" : "note", what});
         ++(problem ? summary.problems : summary.notes);
     }
-    void warn(std::uint64_t at_line, std::uint64_t at_column, const std::string &what) {
-        report({at_line, at_column, "warning", what});
-        ++summary.warnings;
+    // Findings that may come for every line: each kind listed for its first
+    // lines only, though the summary counts them all.
+    void listed(line_kind kind, std::uint64_t at_column, bool warning, const std::string &what) {
+        cap.say(kind, {line, at_column, warning ? "warning" : "note", what});
+        ++(warning ? summary.warnings : summary.notes);
     }
 
     static void note_first(first_byte &first, std::uint64_t at, unsigned char c) {
@@ -105,7 +94,8 @@ struct body_scan {
     // Reports what the line held, and readies for the next. end: where it ends.
     void end_line(std::uint64_t end) {
         if (blank)
-            warn(line, start_column, empty_saying(end != start_column));
+            listed(end != start_column ? line_kind::white_saying : line_kind::empty_saying,
+                   start_column, true, empty_saying(end != start_column));
         blank = true;
         if ((cr_at.column | no_word_at.column | control_at.column) == 0)
             return; // as most lines are
@@ -116,23 +106,22 @@ struct body_scan {
             if (first->column == 0)
                 continue;
             if (first == &cr_at)
-                say(line, cr_at.column, false,
-                    "CR byte in the line: vespik prints it as it is, as part of the saying");
+                listed(line_kind::carriage_return, cr_at.column, false,
+                       "CR byte in the line: vespik prints it as it is, as part of the saying");
             else if (first == &no_word_at)
                 report_no_words();
             else
-                warn(line, control_at.column,
-                     control_byte(control_at.byte) +
-                         " in the saying: vespik prints it as it is, and a terminal does not "
-                         "show it as text");
+                listed(line_kind::control_byte, control_at.column, true,
+                       control_byte(control_at.byte));
         }
         cr_at = no_word_at = control_at = {};
         no_words = 0;
     }
 
-    // After the last line: how many lines with bytes that are no word code
-    // were not listed, as one more problem.
+    // After the last line: how many lines of each kind were not listed, and
+    // how many with bytes that are no word code, as one more problem.
     void finish() {
+        cap.finish();
         if (no_word_lines <= listed_lines)
             return;
         auto more = no_word_lines - listed_lines;
@@ -217,8 +206,9 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     if (std::ferror(in))
         return read_failed(errno);
     summary->bytes = head.bytes;
-    body_scan scan{report,         *summary,        count >= 1, static_cast<std::uint64_t>(count),
-                   head.body.line, head.body.column};
+    body_scan scan{
+        report,         *summary,        head_usable(count), static_cast<std::uint64_t>(count),
+        head.body.line, head.body.column};
 
     if (!head.has_number) {
         scan.say(head.number.line, head.number.column, true,

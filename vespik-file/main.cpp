@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+struct scratch_closer {
+    void operator()(std::FILE *f) const {
+        std::fclose(f);
+    }
+};
+
 // Where the output goes is settled first, as the shell settles a redirection.
 int pack_command(const std::string &text, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
@@ -183,7 +190,24 @@ int pack_command(const std::string &text, const std::string &out_path,
     if (!out.prepare(&why) || !open_input(text, in, &why))
         return fail(why);
     out.reads(in.stream);
-    if (!vespik_file::pack(in.stream, in.name, out, report_to(stderr, in.name), &why, delimiter))
+    // A text that cannot be read twice is read again from a copy; a failure
+    // of the copy names where it is kept: a full /tmp is no fault of OUT's.
+    text_source source;
+    source.in = in.stream;
+    source.name = in.name;
+    std::unique_ptr<std::FILE, scratch_closer> scratch;
+    if (!platform::is_regular_file(in.stream)) {
+        std::string directory;
+        scratch.reset(platform::scratch_file(&directory));
+        int cause = errno; // before the message is put together
+        source.scratch = scratch.get();
+        source.scratch_name = "scratch space in " + directory;
+        if (scratch == nullptr)
+            return fail({source.scratch_name, cause, ""});
+    } else {
+        source.stamp = [stream = in.stream] { return platform::file_stamp(stream); };
+    }
+    if (!vespik_file::pack(source, out, report_to(stderr, in.name), &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }

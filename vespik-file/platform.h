@@ -124,6 +124,14 @@ void on_termination(void (*handler)(int));
 // path) from within a signal handler, where only some calls are safe.
 void remove_in_handler(int directory, const char *name);
 
+// Whether a stream reads a regular file, which can be read again from where
+// it began.
+bool is_regular_file(std::FILE *stream);
+
+// The size and time of last change of the file a stream reads, as text that
+// changes when they do; "" when they cannot be known.
+std::string file_stamp(std::FILE *stream);
+
 // A file for scratch data, read and written as bytes, that goes away when it
 // is closed, in the user's directory for temporary files. Sets where to that
 // directory, for messages; returns nullptr with errno set on failure.

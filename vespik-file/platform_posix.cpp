@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -435,6 +436,21 @@ void on_termination(void (*handler)(int)) {
 
 void remove_in_handler(int directory, const char *name) {
     unlinkat(directory, name, 0);
+}
+
+bool is_regular_file(std::FILE *stream) {
+    struct stat st {};
+    int fd = fileno(stream);
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string file_stamp(std::FILE *stream) {
+    struct stat st {};
+    int fd = fileno(stream);
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return "";
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::FILE *scratch_file(std::string *where) {

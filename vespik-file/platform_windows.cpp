@@ -4,6 +4,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utility>
 #include <windows.h>
 
 namespace vespik_file::platform {
@@ -158,6 +162,20 @@ void on_termination(void (*handler)(int)) {
 
 void remove_in_handler(int, const char *path) {
     DeleteFileA(path);
+}
+
+bool is_regular_file(std::FILE *stream) {
+    struct _stat64 st {};
+    int fd = _fileno(stream);
+    return fd >= 0 && _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+std::string file_stamp(std::FILE *stream) {
+    struct _stat64 st {};
+    int fd = _fileno(stream);
+    if (fd < 0 || _fstat64(fd, &st) != 0)
+        return "";
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtime);
 }
 
 std::FILE *scratch_file(std::string *where) {

@@ -5,6 +5,7 @@
 // message: a failure comes back as a failure, a finding goes to a reporter,
 // and main words both.
 
+#include "findings.h"
 #include "output_file.h"
 
 #include <cstdint>
@@ -14,17 +15,6 @@
 #include <string>
 
 namespace vespik_file {
-
-// Something a command has to say about a place in its input: a refusal
-// ("error") or a "warning" of a text, or a "problem", "note" or "warning" of
-// a sayings file. A "hint" has no place (line 0): it is about the whole input.
-struct finding {
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
-    const char *kind = "";
-    std::string what;
-};
-using reporter = std::function<void(const finding &)>;
 
 // Reads plain text from in (one saying per line, LF or CR LF; name is how in
 // is called) and writes the sayings file to out, with the fewest bytes
@@ -36,6 +26,23 @@ using reporter = std::function<void(const finding &)>;
 // the text as read) and pack returns false with why->file left empty, having
 // written nothing. Empty sayings are warnings only. A failed read or write
 // returns false with why set.
+//
+// A regular file is read twice: once to count and check the sayings, whose
+// number heads the file, then again to pack them straight into out. When the
+// second reading differs from the first (stamp, the file's size and time of
+// change, too), the text changed while it was read: pack fails, having
+// written nothing. A text that cannot be read twice (a pipe, a terminal) is
+// copied to scratch as it is read, and read again from there.
+struct text_source {
+    std::FILE *in = nullptr;
+    std::string name;
+    std::FILE *scratch = nullptr;            // none: in is read twice
+    std::string scratch_name;                // how scratch is called in messages
+    std::function<std::string()> stamp = {}; // "" or the same when the file did not change
+};
+bool pack(const text_source &text, output_file &out, const reporter &report, failure *why,
+          const std::optional<std::string> &delimiter = std::nullopt);
+// The same for a stream that can be read twice.
 bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
           failure *why, const std::optional<std::string> &delimiter = std::nullopt);
 
@@ -66,21 +73,5 @@ struct check_summary {
 // read.
 bool check(std::FILE *in, const std::string &name, const reporter &report, check_summary *summary,
            failure *why);
-
-// A byte as 0xAB, for findings.
-std::string hex(int c);
-
-// n and the noun that fits it: "1 byte", "2 bytes".
-std::string counted(std::uint64_t n, const char *one, const char *many);
-
-// Past this many lines with one kind of problem, the rest are one finding, at
-// the first of them: a file of binary garbage would give one for each line.
-constexpr std::uint64_t listed_lines = 20;
-// That finding: "3 more lines hold WHAT, the first of them here".
-std::string more_lines(std::uint64_t n, const char *what);
-
-// The warning of an empty saying, or of one of white space only, for pack
-// and check alike.
-std::string empty_saying(bool white_space);
 
 } // namespace vespik_file

@@ -1,25 +1,28 @@
 #pragma once
 
-// The packer of one line, apart from pack() so that its tests can drive it.
+// The packer that pack used before its one-scan engine (src/packer.h), kept
+// as the independent reference that the engine is held to, byte for byte, by
+// the tests and the pack fuzz target: a search over the whole line at once,
+// written apart from the engine, so that a fault of the engine's run cache or
+// its cuts at letters cannot pass its own tests. It is slow and may stay so.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
-
-namespace vespik_file {
 
 // Encodes the bytes of one line with the fewest bytes possible: each literal
 // byte and each table word costs one byte, so this is a shortest path over the
 // line's positions. The path is written out as soon as some prefix is certain
 // to begin an optimal parse, so only the undecided tail is held.
-class line_packer {
+class reference_line_packer {
   public:
     // batch: how many undecided bytes to gather before trying to write some
     // out. The size of the result does not depend on it, nor, short of a
     // line that stays undecided for 4096 bytes, its bytes; small values only
     // make the work slower.
-    explicit line_packer(std::FILE *out, std::size_t batch = 256);
+    explicit reference_line_packer(std::FILE *out, std::size_t batch = 256);
     void put(unsigned char c); // one byte below 0x80
     void end_line();           // writes what is left of the line (no LF)
     std::size_t held() const {
@@ -42,4 +45,5 @@ class line_packer {
     std::vector<unsigned char> choice; // byte written for the last step of that best path
 };
 
-} // namespace vespik_file
+// A line as the reference packs it.
+std::string reference_pack(const std::string &text, std::size_t batch = 256);

@@ -1,0 +1,119 @@
+#include "text_problems.h"
+
+#include <cstdio>
+
+namespace vespik_file {
+
+namespace {
+
+// The few characters beyond 7 bits that text picks up without its writer
+// noticing, named by what they look like.
+struct known_character {
+    std::uint32_t code;
+    const char *name;
+};
+constexpr known_character known_characters[] = {
+    {0x00A0, "no-break space"},
+    {0x2013, "en dash"},
+    {0x2014, "em dash"},
+    {0x2018, "curly opening single quote"},
+    {0x2019, "curly closing single quote or apostrophe"},
+    {0x201C, "curly opening double quote"},
+    {0x201D, "curly closing double quote"},
+    {0x2026, "ellipsis, three dots as one character"},
+    {0xFEFF, "byte order mark"},
+};
+
+std::string code_point(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+} // namespace
+
+void eight_bit_lines::put(unsigned char c, place at) {
+    if (missing != 0) {
+        if ((c & 0xC0) == 0x80) {
+            code = code << 6 | (c & 0x3Fu);
+            if (--missing == 0)
+                character_ends();
+            return;
+        }
+        missing = 0;
+        found(false); // cut short by c, which stands on its own
+    }
+    if (c < 0x80)
+        return;
+    lead = c;
+    lead_at = at;
+    if (c >= 0xC2 && c <= 0xF4) {
+        length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        missing = length - 1;
+        code = c & (0x7Fu >> length);
+    } else {
+        found(false);
+    }
+}
+
+void eight_bit_lines::end_line() {
+    if (missing != 0) {
+        missing = 0;
+        found(false);
+    }
+    line_found = false;
+}
+
+void eight_bit_lines::finish() {
+    if (lines > listed_lines)
+        findings.error(first_not_shown, more_lines(lines - listed_lines, "bytes of 0x80 or above"));
+    if (lines == 0)
+        return;
+    // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.
+    std::string advice = "a sayings file holds 7-bit text only, since bytes of 0x80 and up "
+                         "stand for words; ";
+    if (all_utf8)
+        advice += "to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT";
+    else if (any_utf8)
+        advice += "the text is UTF-8 but for the bytes named as not: mend those, then try "
+                  "iconv -f UTF-8 -t ASCII//TRANSLIT";
+    else
+        advice += "the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
+                  "ASCII//TRANSLIT";
+    findings.say({0, 0, "hint", advice});
+}
+
+void eight_bit_lines::character_ends() {
+    std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    found(code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF));
+}
+
+void eight_bit_lines::found(bool utf8) {
+    all_utf8 = all_utf8 && utf8;
+    any_utf8 = any_utf8 || utf8;
+    if (line_found)
+        return;
+    line_found = true;
+    if (++lines > listed_lines) {
+        if (lines == listed_lines + 1)
+            first_not_shown = lead_at;
+        return;
+    }
+    if (!utf8) {
+        findings.error(lead_at,
+                       "byte " + hex(lead) + " is not 7-bit text, nor part of a UTF-8 character");
+        return;
+    }
+    if (code == 0xFEFF && lead_at.line == 1 && lead_at.column == 1) {
+        findings.error(lead_at,
+                       "the text starts with a UTF-8 byte order mark, which is not 7-bit text");
+        return;
+    }
+    std::string name;
+    for (const auto &k : known_characters)
+        if (k.code == code)
+            name = std::string(" (") + k.name + ")";
+    findings.error(lead_at, "character " + code_point(code) + name + " is not 7-bit text");
+}
+
+} // namespace vespik_file

@@ -1,0 +1,397 @@
+#include "text_readers.h"
+
+#include "sayings_file.h"
+#include "text_problems.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace vespik_file {
+
+namespace {
+
+// The text in blocks, each written to the copy too when there is one.
+class blocks {
+  public:
+    blocks(std::FILE *in, std::FILE *copy, text_reading &reading)
+        : in(in), copy(copy), reading(reading), buffer(new unsigned char[size]) {}
+    // The next block, or false at the end of the text or after a failed read.
+    bool next(const unsigned char *&p, const unsigned char *&end) {
+        if (done)
+            return false;
+        std::size_t got = std::fread(buffer.get(), 1, size, in);
+        if (got < size) {
+            done = true;
+            if (std::ferror(in))
+                reading.read_error = errno != 0 ? errno : EIO;
+        }
+        reading.bytes += got;
+        if (copy != nullptr && got != 0 && reading.copy_error == 0 &&
+            std::fwrite(buffer.get(), 1, got, copy) != got)
+            reading.copy_error = errno != 0 ? errno : EIO;
+        p = buffer.get();
+        end = p + got;
+        return got != 0;
+    }
+
+  private:
+    static constexpr std::size_t size = 1 << 17;
+    std::FILE *in;
+    std::FILE *copy;
+    text_reading &reading;
+    std::unique_ptr<unsigned char[]> buffer;
+    bool done = false;
+};
+
+// The sayings, counted as each begins: the one past the most is refused.
+struct saying_count {
+    text_findings &findings;
+    long sayings = 0;
+    void begin(place at) {
+        if (head_usable(sayings) && !head_usable(sayings + 1)) {
+            const std::string most = std::to_string(most_sayings);
+            std::string what = "more than ";
+            what.append(most).append(" sayings: a sayings file holds at most ").append(most);
+            findings.error(at, what);
+        }
+        ++sayings;
+    }
+};
+
+// What a quick sweep tells of a piece of a line: whether it holds bytes of
+// 0x80 and up, and whether it may hold control bytes (any byte below 0x20,
+// TAB too, or 0x7F, or a false alarm beside a byte of 0x80 and up).
+struct sweep {
+    bool high = false, maybe_control = false;
+};
+
+sweep sweep_of(const unsigned char *p, std::size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    std::uint64_t any = 0, low = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        any |= x;
+        // A top bit for each byte below 0x20, and for each byte 0x7F (one
+        // more than it is below 0x80); bytes of 0x80 and up may set others.
+        std::uint64_t del = x ^ (0x7F * ones);
+        low |= ((x - 0x20 * ones) | (del - ones)) & ~x;
+    }
+    for (; i < size; ++i) {
+        any |= p[i];
+        low |= p[i] < 0x20 || p[i] == 0x7F ? tops : 0;
+    }
+    return {(any & tops) != 0, (low & tops) != 0};
+}
+
+// Hands to the packer the bytes below 0x80: those above are refused, and
+// met here only when the text changed since a reading that found none.
+void put_seven_bits(packer &to, const unsigned char *p, std::size_t size, bool high) {
+    if (!high) {
+        to.put(p, size);
+        return;
+    }
+    const unsigned char *from = p;
+    for (const unsigned char *q = p; q < p + size; ++q) {
+        if (*q >= 0x80) {
+            to.put(from, static_cast<std::size_t>(q - from));
+            from = q + 1;
+        }
+    }
+    to.put(from, static_cast<std::size_t>(p + size - from));
+}
+
+// One saying per line. A line goes whole to the packer, as it stands in the
+// block, and what is to be said of it comes from a quick sweep; only a line
+// with bytes of 0x80 and up is looked at byte by byte.
+class line_reading {
+  public:
+    line_reading(text_findings &findings, eight_bit_lines &eight_bit, saying_count &count,
+                 packer *to)
+        : findings(findings), eight_bit(eight_bit), count(count), to(to) {}
+
+    void read(blocks &text, place &end) {
+        static const unsigned char cr = '\r';
+        const unsigned char *p, *stop;
+        bool held_cr = false; // a CR ends the last block: a line end if an LF follows
+        while (text.next(p, stop)) {
+            if (held_cr) {
+                held_cr = false;
+                if (*p == '\n') {
+                    end_line(true);
+                    ++p;
+                } else {
+                    content(&cr, 1);
+                }
+            }
+            while (p < stop) {
+                auto lf = static_cast<const unsigned char *>(
+                    std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+                const unsigned char *line_end = lf != nullptr ? lf : stop;
+                if (line_end > p && line_end[-1] == '\r') {
+                    --line_end;
+                    held_cr = lf == nullptr;
+                }
+                if (line_end > p)
+                    content(p, static_cast<std::size_t>(line_end - p));
+                if (lf == nullptr)
+                    break;
+                end_line(true);
+                p = lf + 1;
+            }
+        }
+        if (held_cr)
+            content(&cr, 1);
+        // A line cut short by the end of the text still counts, and gets its LF.
+        end = {line, column + 1};
+        if (in_line)
+            end_line(false);
+    }
+
+  private:
+    void begin(int first, bool line_ends) {
+        in_line = true;
+        count.begin({line, 1});
+        if (line != 1)
+            return;
+        if (line_ends)
+            findings.error({1, 1}, "the first saying is empty: the count at the head of the file "
+                                   "would swallow the empty line");
+        else if (is_space(first))
+            findings.error({1, 1}, "the first saying starts with white space (byte " + hex(first) +
+                                       "): the count at the head of the file would swallow it");
+    }
+
+    void content(const unsigned char *p, std::size_t size) {
+        if (!in_line)
+            begin(p[0], false);
+        sweep swept = sweep_of(p, size);
+        bool high = swept.high;
+        if (swept.maybe_control && !control_found) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (is_control(p[i])) {
+                    findings.listed(line_kind::control_byte, {line, column + i + 1},
+                                    control_byte(p[i]));
+                    control_found = true;
+                    break;
+                }
+            }
+        }
+        if (high || eight_bit.waiting())
+            for (std::size_t i = 0; i < size; ++i)
+                if (eight_bit.wants(p[i]))
+                    eight_bit.put(p[i], {line, column + i + 1});
+        // Sayings rarely start with white space: this mostly looks at one byte.
+        for (std::size_t i = 0; blank && i < size; ++i)
+            blank = is_space(p[i]);
+        column += size;
+        if (to != nullptr && !findings.refused)
+            put_seven_bits(*to, p, size, high);
+    }
+
+    // terminated: by LF or CR LF, not by the end of the text.
+    void end_line(bool terminated) {
+        if (!in_line)
+            begin(0, true);
+        eight_bit.end_line();
+        // A line of one blank cut short by the end of the text is called empty,
+        // as it always was.
+        if (blank && line > 1) {
+            bool white = column >= (terminated ? 1u : 2u);
+            findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
+                            empty_saying(white));
+        }
+        control_found = false;
+        if (to != nullptr && !findings.refused)
+            to->end_saying();
+        in_line = false;
+        blank = true;
+        column = 0;
+        if (terminated)
+            ++line;
+    }
+
+    text_findings &findings;
+    eight_bit_lines &eight_bit;
+    saying_count &count;
+    packer *to;
+    std::uint64_t line = 1;
+    std::uint64_t column = 0; // bytes of the line so far
+    bool in_line = false;
+    bool blank = true;          // the line holds only white space so far
+    bool control_found = false; // and a control byte, warned of
+};
+
+// The text byte by byte, over its blocks.
+class byte_reader {
+  public:
+    explicit byte_reader(blocks &text) : text(text) {}
+    int get() {
+        if (p == end && !text.next(p, end))
+            return EOF;
+        return *p++;
+    }
+
+  private:
+    blocks &text;
+    const unsigned char *p = nullptr, *end = nullptr;
+};
+
+// The sayings of entries, as they are made: bytes gathered for the packer.
+class entry_sink {
+  public:
+    entry_sink(saying_count &count, text_findings &findings, packer *to)
+        : count(count), findings(findings), to(to) {}
+    void begin(place at) {
+        count.begin(at);
+    }
+    void put(unsigned char c) {
+        if (c >= first_code || to == nullptr || findings.refused)
+            return;
+        if (held == sizeof gathered)
+            hand_over();
+        gathered[held++] = c;
+    }
+    void end() {
+        if (to == nullptr || findings.refused)
+            return;
+        hand_over();
+        to->end_saying();
+    }
+
+  private:
+    void hand_over() {
+        to->put(gathered, held);
+        held = 0;
+    }
+    saying_count &count;
+    text_findings &findings;
+    packer *to;
+    unsigned char gathered[4096];
+    std::size_t held = 0;
+};
+
+// One saying per entry: the entries stand between lines that are exactly the
+// delimiter. Each entry's lines are joined, white space made single blanks.
+// A line is held only while it may still turn out to be a delimiter.
+void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &sink,
+                  text_findings &findings, eight_bit_lines &eight_bit, place &end) {
+    place at{1, 0};
+    bool entry_open = false, gap = false;
+    bool control_found = false; // in the line
+    auto content = [&](unsigned char c, place where) {
+        if (eight_bit.wants(c))
+            eight_bit.put(c, where);
+        // White space is made blanks: only other control bytes are kept.
+        if (is_control(c) && !is_space(c) && !control_found) {
+            findings.listed(line_kind::control_byte, where, control_byte(c));
+            control_found = true;
+        }
+        if (is_space(c)) {
+            gap = true;
+            return;
+        }
+        if (!entry_open) {
+            sink.begin(where);
+            entry_open = true;
+        } else if (gap) {
+            sink.put(' ');
+        }
+        gap = false;
+        sink.put(c);
+    };
+    auto end_entry = [&] {
+        if (entry_open)
+            sink.end();
+        entry_open = gap = false;
+    };
+    std::size_t held = 0; // bytes of the line that match the delimiter so far
+    bool held_cr = false; // and a CR after all of it
+    bool holding = true;  // the line may still be a delimiter
+    auto release = [&] {
+        for (std::size_t i = 0; i < held; ++i)
+            content(static_cast<unsigned char>(delimiter[i]), {at.line, i + 1});
+        if (held_cr)
+            content('\r', {at.line, held + 1});
+        holding = false;
+    };
+    auto is_delimiter = [&] { return holding && held == delimiter.size(); };
+    bool in_line = false;
+    for (int c; (c = text.get()) != EOF;) {
+        ++at.column;
+        in_line = true;
+        if (c == '\n') {
+            if (is_delimiter()) {
+                end_entry();
+            } else {
+                if (holding)
+                    release();
+                gap = true;
+            }
+            eight_bit.end_line();
+            control_found = false;
+            ++at.line;
+            at.column = 0;
+            held = 0;
+            held_cr = false;
+            holding = true;
+            in_line = false;
+            continue;
+        }
+        if (holding) {
+            if (!held_cr && held < delimiter.size() &&
+                c == static_cast<unsigned char>(delimiter[held])) {
+                ++held;
+                continue;
+            }
+            if (!held_cr && held == delimiter.size() && c == '\r') {
+                held_cr = true;
+                continue;
+            }
+            release();
+        }
+        content(static_cast<unsigned char>(c), at);
+    }
+    end = {at.line, at.column + 1};
+    if (in_line && !is_delimiter() && holding)
+        release();
+    eight_bit.end_line();
+    end_entry();
+}
+
+} // namespace
+
+text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
+                       const reporter &report, packer *to, std::FILE *copy) {
+    text_reading reading;
+    text_findings findings{report};
+    eight_bit_lines eight_bit(findings);
+    saying_count count{findings};
+    blocks text(in, copy, reading);
+    place end;
+    if (delimiter) {
+        byte_reader bytes(text);
+        entry_sink sink(count, findings, to);
+        read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
+    } else {
+        line_reading lines(findings, eight_bit, count, to);
+        lines.read(text, end);
+    }
+    findings.cap.finish();
+    if (reading.read_error == 0) {
+        if (count.sayings < 2)
+            findings.error(end, count.sayings == 0
+                                    ? "no sayings: a sayings file needs at least 2"
+                                    : "only one saying: a sayings file needs at least 2, since "
+                                      "vespik never prints the last one left");
+        eight_bit.finish();
+    }
+    reading.sayings = count.sayings;
+    reading.findings = findings.count;
+    reading.refused = findings.refused;
+    return reading;
+}
+
+} // namespace vespik_file
