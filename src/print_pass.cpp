@@ -33,8 +33,9 @@ struct both_tables {
             lf_once.length[b] = static_cast<std::uint8_t>(length);
         }
         lf_twice = lf_once;
-        lf_twice.text['\n'][1] = '\n';
-        lf_twice.length['\n'] = 2;
+        constexpr int lf = '\n';
+        lf_twice.text[lf][1] = '\n';
+        lf_twice.length[lf] = 2;
     }
 };
 
@@ -64,10 +65,12 @@ struct kernel_list {
             sets[count++] = &avx2_kernels;
 #endif
 #if defined(VESPIK_X86_KERNELS)
+        bool sse2 = true;
 #if !defined(__SSE2__)
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("sse2"))
+        sse2 = __builtin_cpu_supports("sse2");
 #endif
+        if (sse2)
             sets[count++] = &sse2_kernels;
 #endif
 #if defined(__aarch64__)
