@@ -401,15 +401,21 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
         {.what = "another user's file in a sticky directory: refused, saying why",
          .make =
              [](scene &s) {
-                 chmod(s.dir.c_str(), 01777);
-                 write_file(s.path("OUT.CMP"), old_out);
-                 chmod(s.path("OUT.CMP").c_str(), 0666);
+                 mkdir(s.path("sticky").c_str(), 01777);
+                 chmod(s.path("sticky").c_str(), 01777);
+                 write_file(s.path("sticky/OUT.CMP"), old_out);
+                 chmod(s.path("sticky/OUT.CMP").c_str(), 0666);
              },
-         .args = pack_out,
+         .args = {"pack", "in.txt", "-o", "sticky/OUT.CMP"},
          .status = 1,
-         .err = "vespik-file: OUT.CMP: cannot be replaced: it is another user's file in a sticky "
-                "directory (write it with > OUT.CMP)\n",
-         .holds = unchanged,
+         .err = "vespik-file: sticky/OUT.CMP: cannot be replaced: it is another user's file in a "
+                "sticky directory (write it with > sticky/OUT.CMP)\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("sticky/OUT.CMP")), old_out);
+                 EXPECT_EQ(names_in(s.path("sticky")), std::vector<std::string>{"OUT.CMP"});
+             },
+         .names = {"in.CMP", "in.txt", "sticky"},
          .needs_root = true,
          .as_nobody = true},
         {.what = "a FIFO, and the text is refused: its reader gets end of file",

@@ -151,7 +151,10 @@ bool output_file::commit(int earlier_cause, failure *why) {
     }
     if (cause == 0)
         return true;
-    *why = reason.empty() ? failure{name_, cause, ""} : failure{name_, 0, reason};
+    if (reason.empty())
+        *why = {name_, cause, ""};
+    else
+        *why = {name_, 0, "cannot be replaced: " + reason + " (write it with > " + name_ + ")"};
     return false;
 }
 

@@ -100,8 +100,8 @@ int sync_to_disk(std::FILE *stream);
 int put_in_place(output_target &target);
 
 // When put_in_place failed with cause: why OUT cannot be replaced by
-// renaming, in words, where that is something the user can do something
-// about (a mount point, a sticky directory), or "".
+// renaming, in words ("it is a mount point"), where that is something the
+// user can get round by writing into OUT instead, or "".
 std::string why_not_replaced(const output_target &target, int cause);
 
 // Removes the new file, or lets go of it when it has no name, and of the

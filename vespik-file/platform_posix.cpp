@@ -128,22 +128,22 @@ int unnamed_file_in(int directory, mode_t mode) {
 // over it. The caller holds signals, so a kill leaves nothing under the
 // fresh name, or OUT complete.
 int link_into_place(const output_target &target) {
-    int cause = EEXIST;
-    for (int attempt = 0; attempt < 100 && cause == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = name_beside(target.directory, target.replaced, fresh_suffix());
         if (linkat(AT_FDCWD, descriptor_path(target.unnamed).c_str(), target.directory,
                    name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            cause = errno;
-            continue;
+            if (errno == EEXIST)
+                continue; // another run's name
+            return errno;
         }
-        cause =
-            renameat(target.directory, name.c_str(), target.directory, target.replaced.c_str()) == 0
-                ? 0
-                : errno;
-        if (cause != 0)
-            unlinkat(target.directory, name.c_str(), 0);
+        if (renameat(target.directory, name.c_str(), target.directory, target.replaced.c_str()) ==
+            0)
+            return 0;
+        int cause = errno;
+        unlinkat(target.directory, name.c_str(), 0);
+        return cause;
     }
-    return cause;
+    return EEXIST;
 }
 #endif
 
@@ -223,10 +223,8 @@ struct held_stream {
     struct stat st {};
 } held_streams[3];
 
-} // namespace
-
-namespace {
 closed_streams closed;
+
 } // namespace
 
 void hold_standard_streams() {
@@ -362,12 +360,11 @@ int put_in_place(output_target &target) {
 }
 
 std::string why_not_replaced(const output_target &target, int cause) {
-    struct stat directory {
-    }, old{};
+    struct stat directory {};
+    struct stat old {};
     if (fstat(target.directory, &directory) != 0 ||
         fstatat(target.directory, target.replaced.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return "";
-    const std::string instead = " (write it with > " + target.replaced + ")";
     bool mount_point = cause == EBUSY && old.st_dev != directory.st_dev;
 #ifdef STATX_ATTR_MOUNT_ROOT
     // A file bound onto another of the same file system keeps its device.
@@ -378,11 +375,11 @@ std::string why_not_replaced(const output_target &target, int cause) {
         mount_point = (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
     if (mount_point)
-        return "cannot be replaced: it is a mount point" + instead;
+        return "it is a mount point";
     uid_t me = geteuid();
     if ((cause == EPERM || cause == EACCES) && (directory.st_mode & S_ISVTX) != 0 &&
         old.st_uid != me && directory.st_uid != me)
-        return "cannot be replaced: it is another user's file in a sticky directory" + instead;
+        return "it is another user's file in a sticky directory";
     return "";
 }
 
