@@ -79,7 +79,7 @@ std::string why_no_mounts() {
         if (geteuid() != 0)
             return std::string("needs root");
         if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
             return "no mount namespace of its own: " + std::string(std::strerror(errno));
         return std::string();
     }();
@@ -111,7 +111,8 @@ struct scene {
         return dir + "/" + name;
     }
     void bind(const std::string &from, const std::string &to) {
-        ASSERT_EQ(mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0)
+        // The type is ignored: "none" rather than none, for valgrind.
+        ASSERT_EQ(mount(from.c_str(), to.c_str(), "none", MS_BIND, nullptr), 0)
             << std::strerror(errno);
         mounts.push_back(to);
     }
@@ -425,9 +426,15 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                  ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
                  s.reader = fork();
                  if (s.reader == 0) {
+                     // Waits for a writer, then for its end: 0 on end of file.
+                     int fd;
+                     while ((fd = open(s.path("OUT.CMP").c_str(), O_RDONLY)) < 0 && errno == EINTR)
+                         ;
                      char byte;
-                     int fd = open(s.path("OUT.CMP").c_str(), O_RDONLY); // waits for a writer
-                     _exit(fd >= 0 && read(fd, &byte, 1) == 0 ? 0 : 1);
+                     ssize_t n = 0;
+                     while (fd >= 0 && (n = read(fd, &byte, 1)) < 0 && errno == EINTR)
+                         ;
+                     _exit(fd < 0 ? 2 : n < 0 ? 3 : n > 0 ? 4 : 0);
                  }
              },
          .args = pack_out,
@@ -436,8 +443,10 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                 "vespik never prints the last one left\n",
          .holds =
              [](scene &s, const command_result &) {
-                 int status = wait_at_most(s.reader, 10);
-                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                 int status = wait_at_most(s.reader, 60);
+                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                     << (WIFEXITED(status) ? "exit " : "signal ")
+                     << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
              }},
         {.what = "the input through a descriptor link, its name gone: refused, the input kept",
          .make =
