@@ -290,7 +290,7 @@ outcome open_at_once(const std::string &path, output_target &target) {
     return outcome::beside;
 }
 
-outcome open_beside(const std::string &path, bool, const file_id &input, output_target &target) {
+outcome open_beside(const std::string &path, bool, output_target &target, file_id *found) {
     target = {};
     struct stat st {};
     std::string end; // a file to create, perhaps at the end of a dangling link
@@ -300,12 +300,10 @@ outcome open_beside(const std::string &path, bool, const file_id &input, output_
     struct stat at_end {};
     if (exists && (stat(end.c_str(), &at_end) != 0 || !same_file(at_end, st))) {
         // Links that lead elsewhere than their names say (descriptors under
-        // /proc), or a file changed under us: write where the system leads,
-        // unless that is the input, known by its device and inode.
-        if (input.known && input.device == static_cast<unsigned long long>(st.st_dev) &&
-            input.inode == static_cast<unsigned long long>(st.st_ino))
-            return outcome::the_input;
-        return open_straight_through(path, O_TRUNC, target) ? outcome::through : outcome::failed;
+        // /proc), or a file changed under us.
+        *found = {true, static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino)};
+        return outcome::descriptor_link;
     }
     target.directory_name = directory_of(end);
     target.replaced = base_of(end);
@@ -338,6 +336,10 @@ outcome open_beside(const std::string &path, bool, const file_id &input, output_
         target.failed_in = in;
     errno = number;
     return outcome::failed;
+}
+
+bool open_through(const std::string &path, output_target &target) {
+    return open_straight_through(path, O_TRUNC, target);
 }
 
 int sync_to_disk(std::FILE *stream) {
