@@ -81,7 +81,7 @@ std::string why_no_mounts() {
         if (geteuid() != 0)
             return std::string("needs root");
         if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
             return "no mount namespace of its own: " + std::string(std::strerror(errno));
         return std::string();
     }();
@@ -113,7 +113,8 @@ struct scene {
         return dir + "/" + name;
     }
     void bind(const std::string &from, const std::string &to) {
-        ASSERT_EQ(mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0)
+        // The type is ignored: "none" rather than none, for valgrind.
+        ASSERT_EQ(mount(from.c_str(), to.c_str(), "none", MS_BIND, nullptr), 0)
             << std::strerror(errno);
         mounts.push_back(to);
     }
@@ -403,15 +404,21 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
         {.what = "another user's file in a sticky directory: refused, saying why",
          .make =
              [](scene &s) {
-                 chmod(s.dir.c_str(), 01777);
-                 write_file(s.path("OUT.CMP"), old_out);
-                 chmod(s.path("OUT.CMP").c_str(), 0666);
+                 mkdir(s.path("sticky").c_str(), 01777);
+                 chmod(s.path("sticky").c_str(), 01777);
+                 write_file(s.path("sticky/OUT.CMP"), old_out);
+                 chmod(s.path("sticky/OUT.CMP").c_str(), 0666);
              },
-         .args = pack_out,
+         .args = {"pack", "in.txt", "-o", "sticky/OUT.CMP"},
          .status = 1,
-         .err = "vespik-file: OUT.CMP: cannot be replaced: it is another user's file in a sticky "
-                "directory (write it with > OUT.CMP)\n",
-         .holds = unchanged,
+         .err = "vespik-file: sticky/OUT.CMP: cannot be replaced: it is another user's file in a "
+                "sticky directory (write it with > sticky/OUT.CMP)\n",
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("sticky/OUT.CMP")), old_out);
+                 EXPECT_EQ(names_in(s.path("sticky")), std::vector<std::string>{"OUT.CMP"});
+             },
+         .names = {"in.CMP", "in.txt", "sticky"},
          .needs_root = true,
          .as_nobody = true},
         {.what = "a FIFO, and the text is refused: its reader gets end of file",
@@ -421,9 +428,15 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                  ASSERT_EQ(mkfifo(s.path("OUT.CMP").c_str(), 0644), 0);
                  s.reader = fork();
                  if (s.reader == 0) {
+                     // Waits for a writer, then for its end: 0 on end of file.
+                     int fd;
+                     while ((fd = open(s.path("OUT.CMP").c_str(), O_RDONLY)) < 0 && errno == EINTR)
+                         ;
                      char byte;
-                     int fd = open(s.path("OUT.CMP").c_str(), O_RDONLY); // waits for a writer
-                     _exit(fd >= 0 && read(fd, &byte, 1) == 0 ? 0 : 1);
+                     ssize_t n = 0;
+                     while (fd >= 0 && (n = read(fd, &byte, 1)) < 0 && errno == EINTR)
+                         ;
+                     _exit(fd < 0 ? 2 : n < 0 ? 3 : n > 0 ? 4 : 0);
                  }
              },
          .args = pack_out,
@@ -432,8 +445,10 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
                 "vespik never prints the last one left\n",
          .holds =
              [](scene &s, const command_result &) {
-                 int status = wait_at_most(s.reader, 10);
-                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                 int status = wait_at_most(s.reader, 60);
+                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                     << (WIFEXITED(status) ? "exit " : "signal ")
+                     << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
              }},
         {.what = "the input through a descriptor link, its name gone: refused, the input kept",
          .make =

@@ -99,32 +99,37 @@ bool output_file::open(failure *why) {
     }
     if (target_.through)
         return true; // opened by prepare
-    platform::file_id input = input_ != nullptr ? platform::id_of(input_) : platform::file_id{};
+    platform::file_id found;
     platform::hold_signals();
-    platform::outcome opened = platform::open_beside(path_, text_, input, target_);
+    platform::outcome opened = platform::open_beside(path_, text_, target_, &found);
     int cause = errno;
     if (opened == platform::outcome::beside)
         remove_on_termination(target_);
     platform::release_signals();
-    switch (opened) {
-    case platform::outcome::beside:
-    case platform::outcome::through:
-        stream_ = target_.stream;
-        return true;
-    case platform::outcome::the_input:
-        *why = {name_, 0,
-                "is the input, and no name leads to it that could be replaced: write to "
-                "another file"};
-        break;
-    case platform::outcome::failed:
+    if (opened == platform::outcome::descriptor_link) {
+        // Written through, the input would be cut short before it is read:
+        // it is known by its device and inode, whatever the name.
+        if (input_ != nullptr && found.same_as(platform::id_of(input_))) {
+            *why = {name_, 0,
+                    "is the input, and no name leads to it that could be replaced: write to "
+                    "another file"};
+            target_ = {};
+            return false;
+        }
+        opened = platform::open_through(path_, target_) ? platform::outcome::through
+                                                        : platform::outcome::failed;
+        cause = errno;
+    }
+    if (opened == platform::outcome::failed) {
         *why = {name_, cause,
                 target_.failed_in.empty()
                     ? ""
                     : "cannot make the file that replaces it, in " + target_.failed_in};
-        break;
+        target_ = {};
+        return false;
     }
-    target_ = {};
-    return false;
+    stream_ = target_.stream;
+    return true;
 }
 
 bool output_file::commit(int earlier_cause, failure *why) {
@@ -151,7 +156,10 @@ bool output_file::commit(int earlier_cause, failure *why) {
     }
     if (cause == 0)
         return true;
-    *why = reason.empty() ? failure{name_, cause, ""} : failure{name_, 0, reason};
+    if (reason.empty())
+        *why = {name_, cause, ""};
+    else
+        *why = {name_, 0, "cannot be replaced: " + reason + " (write it with > " + name_ + ")"};
     return false;
 }
 

@@ -41,6 +41,9 @@ const char *held_stream_at(const std::string &path);
 struct file_id {
     bool known = false;
     unsigned long long device = 0, inode = 0;
+    bool same_as(const file_id &o) const {
+        return known && o.known && device == o.device && inode == o.inode;
+    }
 };
 file_id id_of(std::FILE *stream);
 
@@ -68,11 +71,10 @@ struct output_target {
 };
 
 // How OUT is written: to a new file beside it that takes its place once
-// complete, straight through (a device, a FIFO, standard output under
-// another name, a file reached only through a descriptor link), or not at
-// all: a failure (errno set), or the input itself reached through a
-// descriptor link, which writing through would cut short before it is read.
-enum class outcome { beside, through, failed, the_input };
+// complete, or straight through (a device, a FIFO, standard output under
+// another name, a file reached only through a descriptor link); failed
+// sets errno.
+enum class outcome { beside, through, descriptor_link, failed };
 
 // Opens OUT at once, as the shell's > would, when it is no regular file (so
 // that a reader of a FIFO gets end of file from a run that fails) or a
@@ -84,12 +86,16 @@ outcome open_at_once(const std::string &path, output_target &target);
 // symlinks), with the old one's mode, owner and group as far as the system
 // and the file system allow, to take its place once complete. A regular
 // file that > could not write is refused with EACCES, as > would refuse it.
-// A regular file that only a descriptor link leads to is written through,
-// as > writes it, unless it is input. text asks for the platform's line
-// ends. On failed, errno is set, and failed_in when the directory would not
-// take the new file; nothing is left behind.
-outcome open_beside(const std::string &path, bool text, const file_id &input,
-                    output_target &target);
+// A regular file that only a descriptor link leads to (/proc/self/fd/N of
+// a file whose name is gone), which no new file could replace, is left
+// unopened: descriptor_link, with found set to it. text asks for the
+// platform's line ends. On failed, errno is set, and failed_in when the
+// directory would not take the new file; nothing is left behind.
+outcome open_beside(const std::string &path, bool text, output_target &target, file_id *found);
+
+// Opens a regular OUT to be written straight through, cut to nothing first,
+// as > opens it.
+bool open_through(const std::string &path, output_target &target);
 
 // Makes what was written to the stream reach the disk. Returns 0 or an errno.
 int sync_to_disk(std::FILE *stream);
@@ -100,8 +106,8 @@ int sync_to_disk(std::FILE *stream);
 int put_in_place(output_target &target);
 
 // When put_in_place failed with cause: why OUT cannot be replaced by
-// renaming, in words, where that is something the user can do something
-// about (a mount point, a sticky directory), or "".
+// renaming, in words ("it is a mount point"), where that is something the
+// user can get round by writing into OUT instead, or "".
 std::string why_not_replaced(const output_target &target, int cause);
 
 // Removes the new file, or lets go of it when it has no name, and of the

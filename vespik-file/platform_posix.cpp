@@ -129,22 +129,22 @@ int unnamed_file_in(int directory, mode_t mode) {
 // over it. The caller holds signals, so a kill leaves nothing under the
 // fresh name, or OUT complete.
 int link_into_place(const output_target &target) {
-    int cause = EEXIST;
-    for (int attempt = 0; attempt < 100 && cause == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = name_beside(target.directory, target.replaced, fresh_suffix());
         if (linkat(AT_FDCWD, descriptor_path(target.unnamed).c_str(), target.directory,
                    name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            cause = errno;
-            continue;
+            if (errno == EEXIST)
+                continue; // another run's name
+            return errno;
         }
-        cause =
-            renameat(target.directory, name.c_str(), target.directory, target.replaced.c_str()) == 0
-                ? 0
-                : errno;
-        if (cause != 0)
-            unlinkat(target.directory, name.c_str(), 0);
+        if (renameat(target.directory, name.c_str(), target.directory, target.replaced.c_str()) ==
+            0)
+            return 0;
+        int cause = errno;
+        unlinkat(target.directory, name.c_str(), 0);
+        return cause;
     }
-    return cause;
+    return EEXIST;
 }
 #endif
 
@@ -224,10 +224,8 @@ struct held_stream {
     struct stat st {};
 } held_streams[3];
 
-} // namespace
-
-namespace {
 closed_streams closed;
+
 } // namespace
 
 void hold_standard_streams() {
@@ -303,7 +301,7 @@ outcome open_at_once(const std::string &path, output_target &target) {
     return outcome::beside;
 }
 
-outcome open_beside(const std::string &path, bool, const file_id &input, output_target &target) {
+outcome open_beside(const std::string &path, bool, output_target &target, file_id *found) {
     target = {};
     struct stat st {};
     std::string end; // a file to create, perhaps at the end of a dangling link
@@ -313,12 +311,10 @@ outcome open_beside(const std::string &path, bool, const file_id &input, output_
     struct stat at_end {};
     if (exists && (stat(end.c_str(), &at_end) != 0 || !same_file(at_end, st))) {
         // Links that lead elsewhere than their names say (descriptors under
-        // /proc), or a file changed under us: write where the system leads,
-        // unless that is the input, known by its device and inode.
-        if (input.known && input.device == static_cast<unsigned long long>(st.st_dev) &&
-            input.inode == static_cast<unsigned long long>(st.st_ino))
-            return outcome::the_input;
-        return open_straight_through(path, O_TRUNC, target) ? outcome::through : outcome::failed;
+        // /proc), or a file changed under us.
+        *found = {true, static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino)};
+        return outcome::descriptor_link;
     }
     target.directory_name = directory_of(end);
     target.replaced = base_of(end);
@@ -353,6 +349,10 @@ outcome open_beside(const std::string &path, bool, const file_id &input, output_
     return outcome::failed;
 }
 
+bool open_through(const std::string &path, output_target &target) {
+    return open_straight_through(path, O_TRUNC, target);
+}
+
 int sync_to_disk(std::FILE *stream) {
     return fsync(fileno(stream)) == 0 ? 0 : errno;
 }
@@ -373,12 +373,11 @@ int put_in_place(output_target &target) {
 }
 
 std::string why_not_replaced(const output_target &target, int cause) {
-    struct stat directory {
-    }, old{};
+    struct stat directory {};
+    struct stat old {};
     if (fstat(target.directory, &directory) != 0 ||
         fstatat(target.directory, target.replaced.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return "";
-    const std::string instead = " (write it with > " + target.replaced + ")";
     bool mount_point = cause == EBUSY && old.st_dev != directory.st_dev;
 #ifdef STATX_ATTR_MOUNT_ROOT
     // A file bound onto another of the same file system keeps its device.
@@ -389,11 +388,11 @@ std::string why_not_replaced(const output_target &target, int cause) {
         mount_point = (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
     if (mount_point)
-        return "cannot be replaced: it is a mount point" + instead;
+        return "it is a mount point";
     uid_t me = geteuid();
     if ((cause == EPERM || cause == EACCES) && (directory.st_mode & S_ISVTX) != 0 &&
         old.st_uid != me && directory.st_uid != me)
-        return "cannot be replaced: it is another user's file in a sticky directory" + instead;
+        return "it is another user's file in a sticky directory";
     return "";
 }
 

@@ -118,13 +118,18 @@ outcome open_at_once(const std::string &, output_target &target) {
     return outcome::beside;
 }
 
-outcome open_beside(const std::string &path, bool text, const file_id &, output_target &target) {
+outcome open_beside(const std::string &path, bool text, output_target &target, file_id *) {
     target = {};
     target.stream = create_beside(path, text, target.temporary);
     if (target.stream == nullptr)
         return outcome::failed; // the new file goes where OUT is: if OUT may be written, so may it
     target.replaced = path;
     return outcome::beside;
+}
+
+bool open_through(const std::string &, output_target &) {
+    errno = EINVAL; // not called: open_beside finds no descriptor links here
+    return false;
 }
 
 int sync_to_disk(std::FILE *stream) {
