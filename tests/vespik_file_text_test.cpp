@@ -87,6 +87,78 @@ TEST(VespikFileText, ARefusalNamesTheWholeTextInItsHint) {
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
 }
 
+// Texts that would make a sayings file that is not what was meant: each
+// refused with one error and its hint, status 1, nothing written.
+TEST(VespikFileText, PackRefusesTextsThatAreNoSayingsOfOneLineEach) {
+    struct refusal {
+        const char *what;
+        std::string text;
+        std::string err; // after "in.txt"
+    };
+    const std::string utf = ": hint: a sayings file holds 7-bit text only; to convert the text, "
+                            "try iconv -f ";
+    const std::string to_ascii = " -t ASCII//TRANSLIT\n";
+    const refusal cases[] = {
+        {"entries between lines of %, without -d", "One\n  -- Someone\n%\nTwo\n%\r\nThree\n%\n",
+         ":3:1: error: a saying that is only %: the text looks like entries between lines of %\n"
+         "in.txt: hint: to pack the entries between lines of %, each as one saying, say -d %\n"},
+        {"UTF-16, little-endian, with its mark", std::string("\xFF\xFEH\0i\0\n\0", 8),
+         ":1:1: error: the text is UTF-16 (little-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-16" + to_ascii},
+        {"UTF-16, big-endian, with its mark", std::string("\xFE\xFF\0H\0i\0\n", 8),
+         ":1:1: error: the text is UTF-16 (big-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-16" + to_ascii},
+        {"UTF-32, little-endian, with its mark", std::string("\xFF\xFE\0\0H\0\0\0\n\0\0\0", 12),
+         ":1:1: error: the text is UTF-32 (little-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-32" + to_ascii},
+        {"UTF-32, big-endian, with its mark", std::string("\0\0\xFE\xFF\0\0\0H\0\0\0\n", 12),
+         ":1:1: error: the text is UTF-32 (big-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-32" + to_ascii},
+        {"UTF-16 without a mark, little-endian", std::string("a\0b\0\n\0c\0\n\0", 10),
+         ":1:1: error: the text looks like UTF-16 (little-endian: many of its bytes are NUL), "
+         "not 7-bit text\nin.txt" +
+             utf + "UTF-16LE" + to_ascii},
+        {"UTF-16 without a mark, big-endian", std::string("\0a\0b\0\n\0c\0\n", 10),
+         ":1:1: error: the text looks like UTF-16 (big-endian: many of its bytes are NUL), not "
+         "7-bit text\nin.txt" +
+             utf + "UTF-16BE" + to_ascii},
+        {"a sayings file", "3\n\x93 \x82\nx\n\x85\xff\n",
+         ":2:1: error: byte 0x93 is a word code, and the first line a count: the text looks like "
+         "a sayings file already (unpack it first, with vespik-file unpack)\n"},
+        {"a count first, then Latin-1: not taken for a sayings file", "3\ncaf\xe9\nb\n",
+         ":2:4: error: byte 0xE9 is not 7-bit text, nor part of a UTF-8 character\n"
+         "in.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up stand "
+         "for words; the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
+         "ASCII//TRANSLIT\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", c.text);
+        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "in.txt" + c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
+    }
+    // What looks like them but is not packs as ever.
+    const std::pair<std::string, std::string> packed[] = {
+        {"3\nthe\n%%\n", "3\n3\n\x81\n%%\n"},
+        {std::string("a\0b\nc\n", 6), std::string("2\na\0b\nc\n", 8)},
+    };
+    for (const auto &[text, file] : packed) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", text);
+        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), file);
+    }
+}
+
 // The same finding for 20 lines from first on.
 std::string twenty(const std::string &file, int first, const std::string &finding) {
     std::string lines;

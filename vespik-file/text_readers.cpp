@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace vespik_file {
 
@@ -16,8 +17,22 @@ class blocks {
   public:
     blocks(std::FILE *in, std::FILE *copy, text_reading &reading)
         : in(in), copy(copy), reading(reading), buffer(new unsigned char[size]) {}
+    // The first block, read ahead and handed out again by next.
+    std::pair<const unsigned char *, std::size_t> first() {
+        if (!primed) {
+            primed = next(first_start, first_end);
+            held = primed;
+        }
+        return {first_start, static_cast<std::size_t>(first_end - first_start)};
+    }
     // The next block, or false at the end of the text or after a failed read.
     bool next(const unsigned char *&p, const unsigned char *&end) {
+        if (held) {
+            held = false;
+            p = first_start;
+            end = first_end;
+            return true;
+        }
         if (done)
             return false;
         std::size_t got = std::fread(buffer.get(), 1, size, in);
@@ -42,6 +57,8 @@ class blocks {
     text_reading &reading;
     std::unique_ptr<unsigned char[]> buffer;
     bool done = false;
+    bool primed = false, held = false;
+    const unsigned char *first_start = nullptr, *first_end = nullptr;
 };
 
 // The sayings, counted as each begins: the one past the most is refused.
@@ -153,6 +170,7 @@ class line_reading {
   private:
     void begin(int first, bool line_ends) {
         in_line = true;
+        first_byte = first;
         count.begin({line, 1});
         if (line != 1)
             return;
@@ -204,6 +222,12 @@ class line_reading {
                             empty_saying(white));
         }
         control_found = false;
+        // A saying that is only % is never meant: the text is entries between lines of %.
+        if (column == 1 && first_byte == '%' && !percent_found) {
+            percent_found = true;
+            findings.error({line, 1}, "a saying that is only %: the text looks like entries "
+                                      "between lines of %");
+        }
         if (to != nullptr && !findings.refused)
             to->end_saying();
         in_line = false;
@@ -222,6 +246,10 @@ class line_reading {
     bool in_line = false;
     bool blank = true;          // the line holds only white space so far
     bool control_found = false; // and a control byte, warned of
+    int first_byte = 0;         // of the line
+
+  public:
+    bool percent_found = false; // a saying that is only %
 };
 
 // The text byte by byte, over its blocks.
@@ -367,9 +395,18 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
                        const reporter &report, packer *to, std::FILE *copy) {
     text_reading reading;
     text_findings findings{report};
-    eight_bit_lines eight_bit(findings);
     saying_count count{findings};
     blocks text(in, copy, reading);
+    auto [start, size] = text.first();
+    if (auto wide = wide_text_of(start, size)) {
+        findings.error({1, 1}, wide->error);
+        findings.say({0, 0, "hint", wide->hint});
+        reading.findings = findings.count;
+        reading.refused = true;
+        return reading;
+    }
+    eight_bit_lines eight_bit(findings, starts_with_count(start, size));
+    bool percent = false;
     place end;
     if (delimiter) {
         byte_reader bytes(text);
@@ -378,6 +415,7 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
     } else {
         line_reading lines(findings, eight_bit, count, to);
         lines.read(text, end);
+        percent = lines.percent_found;
     }
     findings.cap.finish();
     if (reading.read_error == 0) {
@@ -387,6 +425,10 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
                                     : "only one saying: a sayings file needs at least 2, since "
                                       "vespik never prints the last one left");
         eight_bit.finish();
+        if (percent)
+            findings.say({0, 0, "hint",
+                          "to pack the entries between lines of %, each as one "
+                          "saying, say -d %"});
     }
     reading.sayings = count.sayings;
     reading.findings = findings.count;
