@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,90 @@ TEST(VespikFileText, PackRefusesTextsThatAreNoSayingsOfOneLineEach) {
         auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), file);
+    }
+}
+
+// Several texts make one file, one after another; each is read as a text
+// of its own, and what is found in it is named by it and its own lines.
+TEST(VespikFileText, PackMakesOneFileOfSeveralTexts) {
+    struct several_case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> texts; // name, bytes
+        std::vector<std::string> args;                          // after pack, before -o
+        int status;
+        std::string err;
+        std::string packed; // "" when nothing is written
+    };
+    const std::string warning = "warning: empty saying (a blank line): when vespik chooses it, "
+                                "it prints only an empty line\n";
+    const several_case cases[] = {
+        {"a last line without LF ends with its text",
+         {{"a.txt", "The theory\nof"}, {"b.txt", "evolution\n"}},
+         {"a.txt", "b.txt"},
+         0,
+         "",
+         "3\n\x93 \x82\n\x85\n\x80\n"},
+        {"a problem in the second text, at its own line",
+         {{"a.txt", "one\ntwo\n"}, {"b.txt", "three\n\nfour caf\xc3\xa9\n"}},
+         {"a.txt", "b.txt"},
+         1,
+         "b.txt:2:1: " + warning +
+             "b.txt:3:9: error: character U+00E9 is not 7-bit text\n"
+             "b.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up "
+             "stand for words; to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT\n",
+         ""},
+        {"only the very first saying can be swallowed by the head; a later text may start "
+         "blank",
+         {{"a.txt", "x\n"}, {"b.txt", "\n  y\n"}},
+         {"a.txt", "b.txt"},
+         0,
+         "b.txt:1:1: " + warning,
+         "3\nx\n\n  y\n"},
+        {"fewer than 2 sayings in all, said at the end of the last",
+         {{"a.txt", ""}, {"b.txt", "only"}},
+         {"a.txt", "b.txt"},
+         1,
+         "b.txt:1:5: error: only one saying: a sayings file needs at least 2, since vespik "
+         "never prints the last one left\n",
+         ""},
+        {"with -d, an entry ends with its text",
+         {{"a.txt", "one\n  two"}, {"b.txt", "three\n%\nfour\n"}},
+         {"-d", "%", "a.txt", "b.txt"},
+         0,
+         "",
+         "3\n\xd3 two\nthree\nfour\n"},
+        {"standard input among them",
+         {{"a.txt", "a\n"}, {"in.txt", "b\n"}},
+         {"a.txt", "-", "a.txt"},
+         0,
+         "",
+         "3\na\nb\na\n"},
+        {"a text that cannot be read: nothing written",
+         {{"a.txt", "a\nb\n"}},
+         {"a.txt", "none.txt"},
+         1,
+         "vespik-file: none.txt: No such file or directory\n",
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        for (const auto &[name, bytes] : c.texts)
+            write_file(dir + "/" + name, bytes);
+        std::vector<std::string> args = {"pack"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", "VESPIK.CMP"});
+        // Standard input, when it is among them, reads in.txt.
+        bool piped = std::find(c.args.begin(), c.args.end(), "-") != c.args.end();
+        auto r = run(vespik_file(dir, args, piped ? dir + "/in.txt" : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        auto names = names_in(dir);
+        bool written = std::find(names.begin(), names.end(), "VESPIK.CMP") != names.end();
+        EXPECT_EQ(written, !c.packed.empty());
+        if (written) {
+            EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), c.packed);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform.h"
 #include "vespik_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -147,13 +149,24 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+// A name ending in .CMP, in any case: a sayings file's.
+bool names_a_sayings_file(const std::string &name) {
+    static const char suffix[] = ".cmp";
+    if (name.size() < 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - 4 + i])) != suffix[i])
+            return false;
+    return true;
+}
+
 struct scratch_closer {
     void operator()(std::FILE *f) const {
         std::fclose(f);
     }
 };
 
-int pack_command(const std::string &text, const std::string &out_path,
+int pack_command(const std::vector<std::string> &texts, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
     // Bytes of word codes on a terminal are garbage, and may be taken as
     // commands by it.
@@ -162,30 +175,37 @@ int pack_command(const std::string &text, const std::string &out_path,
                  "redirection");
         return 1;
     }
-    input in;
     failure why;
-    if (!open_input(text, in, &why) || !output_is_open(out_path, &why))
+    std::vector<input> ins(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!open_input(texts[i], ins[i], &why))
+            return fail(why);
+    if (!output_is_open(out_path, &why))
         return fail(why);
     // A text that cannot be read twice is read again from a copy; a failure
     // of the copy names where it is kept: a full /tmp is no fault of OUT's.
-    text_source source;
-    source.in = in.stream;
-    source.name = in.name;
-    std::unique_ptr<std::FILE, scratch_closer> scratch;
-    if (!platform::is_regular_file(in.stream)) {
+    std::vector<text_source> sources(texts.size());
+    std::vector<std::unique_ptr<std::FILE, scratch_closer>> scratches;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text_source &source = sources[i];
+        source.in = ins[i].stream;
+        source.name = ins[i].name;
+        source.report = report_to(stderr, ins[i].name);
+        if (platform::is_regular_file(source.in)) {
+            source.stamp = [stream = source.in] { return platform::file_stamp(stream); };
+            continue;
+        }
         std::string directory;
-        scratch.reset(platform::scratch_file(&directory));
+        scratches.emplace_back(platform::scratch_file(&directory));
         int cause = errno; // before the message is put together
-        source.scratch = scratch.get();
+        source.scratch = scratches.back().get();
         source.scratch_name = "scratch space in " + directory;
-        if (scratch == nullptr)
+        if (source.scratch == nullptr)
             return fail({source.scratch_name, cause, ""});
-    } else {
-        source.stamp = [stream = in.stream] { return platform::file_stamp(stream); };
     }
     output_file out(out_path, false);
     out.refuse_terminals();
-    if (!vespik_file::pack(source, out, report_to(stderr, in.name), &why, delimiter))
+    if (!vespik_file::pack(sources, out, &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }
@@ -240,6 +260,7 @@ int main(int argc, char **argv) {
                                              : "unknown subcommand '" + command + "'");
 
     std::string file = "-", out_path, extra;
+    std::vector<std::string> texts; // of pack
     std::optional<std::string> delimiter;
     bool have_file = false, have_out = false, have_extra = false, options_done = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -276,6 +297,10 @@ int main(int argc, char **argv) {
                 return usage_error("the delimiter is one line: it cannot hold a line end");
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for " + command);
+        } else if (command == "pack") {
+            if (arg == "-" && std::find(texts.begin(), texts.end(), "-") != texts.end())
+                return usage_error("'-' given twice: standard input is read once");
+            texts.push_back(arg);
         } else if (have_file) {
             if (!have_extra)
                 extra = arg;
@@ -285,14 +310,18 @@ int main(int argc, char **argv) {
             have_file = true;
         }
     }
-    if (have_extra) {
-        // The way other tools are told where to write.
-        if (command == "pack" && !have_out)
-            return usage_error("pack reads one TEXT; to write '" + extra + "', say -o " + extra);
+    if (have_extra)
         return usage_error("more than one file for " + command + ": '" + extra + "'");
+    if (command == "pack") {
+        // The way other tools are told where to write: a sayings file named
+        // last, without -o, is no text to read.
+        if (texts.size() > 1 && !have_out && names_a_sayings_file(texts.back()))
+            return usage_error("pack reads TEXT files; to write '" + texts.back() + "', say -o " +
+                               texts.back());
+        if (texts.empty())
+            texts.push_back("-");
+        return pack_command(texts, out_path, delimiter);
     }
-    if (command == "pack")
-        return pack_command(file, out_path, delimiter);
     if (command == "unpack")
         return unpack_command(file, out_path);
     return check_command(file);

@@ -64,7 +64,7 @@ class blocks {
 // The sayings, counted as each begins: the one past the most is refused.
 struct saying_count {
     text_findings &findings;
-    long sayings = 0;
+    long sayings;
     void begin(place at) {
         if (head_usable(sayings) && !head_usable(sayings + 1)) {
             const std::string most = std::to_string(most_sayings);
@@ -126,8 +126,8 @@ void put_seven_bits(packer &to, const unsigned char *p, std::size_t size, bool h
 class line_reading {
   public:
     line_reading(text_findings &findings, eight_bit_lines &eight_bit, saying_count &count,
-                 packer *to)
-        : findings(findings), eight_bit(eight_bit), count(count), to(to) {}
+                 packer *to, bool first_text)
+        : findings(findings), eight_bit(eight_bit), count(count), to(to), first_text(first_text) {}
 
     void read(blocks &text, place &end) {
         static const unsigned char cr = '\r';
@@ -172,7 +172,7 @@ class line_reading {
         in_line = true;
         first_byte = first;
         count.begin({line, 1});
-        if (line != 1)
+        if (line != 1 || !first_text)
             return;
         if (line_ends)
             findings.error({1, 1}, "the first saying is empty: the count at the head of the file "
@@ -216,7 +216,7 @@ class line_reading {
         eight_bit.end_line();
         // A line of one blank cut short by the end of the text is called empty,
         // as it always was.
-        if (blank && line > 1) {
+        if (blank && (line > 1 || !first_text)) {
             bool white = column >= (terminated ? 1u : 2u);
             findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
                             empty_saying(white));
@@ -241,6 +241,7 @@ class line_reading {
     eight_bit_lines &eight_bit;
     saying_count &count;
     packer *to;
+    bool first_text; // the head could swallow the start of its first line
     std::uint64_t line = 1;
     std::uint64_t column = 0; // bytes of the line so far
     bool in_line = false;
@@ -392,15 +393,17 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
 } // namespace
 
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
-                       const reporter &report, packer *to, std::FILE *copy) {
+                       const reporter &report, packer *to, std::FILE *copy,
+                       const text_place &among) {
     text_reading reading;
     text_findings findings{report};
-    saying_count count{findings};
+    saying_count count{findings, among.sayings_before};
     blocks text(in, copy, reading);
     auto [start, size] = text.first();
     if (auto wide = wide_text_of(start, size)) {
         findings.error({1, 1}, wide->error);
         findings.say({0, 0, "hint", wide->hint});
+        reading.sayings = count.sayings;
         reading.findings = findings.count;
         reading.refused = true;
         return reading;
@@ -413,13 +416,13 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
         entry_sink sink(count, findings, to);
         read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
     } else {
-        line_reading lines(findings, eight_bit, count, to);
+        line_reading lines(findings, eight_bit, count, to, among.first);
         lines.read(text, end);
         percent = lines.percent_found;
     }
     findings.cap.finish();
     if (reading.read_error == 0) {
-        if (count.sayings < 2)
+        if (among.last && count.sayings < 2)
             findings.error(end, count.sayings == 0
                                     ? "no sayings: a sayings file needs at least 2"
                                     : "only one saying: a sayings file needs at least 2, since "
