@@ -186,8 +186,12 @@ void pack_entries(const std::string &text) {
     if (!run.done)
         return;
     std::string lines;
-    for (const auto &e : entries)
+    for (const auto &e : entries) {
+        // One per line, a saying that is only % is refused, as none is meant.
+        if (e == "%")
+            return;
         lines += e + "\n";
+    }
     auto as_lines = pack_of(lines, std::nullopt);
     if (!as_lines.done || as_lines.file != run.file)
         finding(target, "pack -d does not write the entries as pack writes them one per line");

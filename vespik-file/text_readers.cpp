@@ -298,7 +298,7 @@ class entry_sink {
     saying_count &count;
     text_findings &findings;
     packer *to;
-    unsigned char gathered[4096];
+    unsigned char gathered[4096] = {};
     std::size_t held = 0;
 };
 
