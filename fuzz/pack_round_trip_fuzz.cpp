@@ -192,6 +192,9 @@ void pack_entries(const std::string &text) {
             return;
         lines += e + "\n";
     }
+    // Nor is a text of NUL bytes enough to look like UTF-16 packed as lines.
+    if (looks_wide(lines))
+        return;
     auto as_lines = pack_of(lines, std::nullopt);
     if (!as_lines.done || as_lines.file != run.file)
         finding(target, "pack -d does not write the entries as pack writes them one per line");
