@@ -22,14 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     vespik_file::failure why;
     vespik_file::check_summary summary;
-    std::uint64_t problems = 0, findings = 0;
+    std::uint64_t problems = 0, findings = 0, unlisted = 0;
     bool one_line_each = true;
     std::FILE *in = stream_of(file);
     bool read = vespik_file::check(
         in, "fuzz.CMP",
         [&](const vespik_file::finding &f) {
-            ++findings;
-            problems += std::string(f.kind) == "problem";
+            std::string kind = f.kind;
+            // Past 20 lines of a kind of note or warning, one line counts the rest.
+            bool more = kind != "problem" && f.what.find(" more line") != std::string::npos;
+            ++(more ? unlisted : findings);
+            problems += kind == "problem";
             one_line_each &= one_line(f.what) && f.line >= 1 && f.column >= 1;
         },
         &summary, &why);
@@ -38,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         finding(target, "check failed to read bytes in memory");
     if (!one_line_each)
         finding(target, "a finding is not one line at a place in the file");
-    if (problems != summary.problems ||
-        findings != summary.problems + summary.notes + summary.warnings)
+    // The summary counts every note and warning, listed or not.
+    std::uint64_t counted = summary.problems + summary.notes + summary.warnings;
+    if (problems != summary.problems || findings > counted ||
+        (unlisted == 0) != (findings == counted))
         finding(target, "the summary does not count the findings reported");
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");

@@ -3,9 +3,10 @@
 // back with the count vespik sees, with a warning for each blank saying and
 // each line with control bytes;
 // what it refuses is refused with errors of one line each, and only for a
-// reason that the format really has. Read as entries between lines of "%",
-// it must pack as those entries joined into lines do. Each saying must be
-// the bytes that the reference packer writes for it.
+// reason that the format really has (or for one that pack holds against it:
+// text of 16 or 32 bits a character, a saying that is only %). Read as entries between lines of
+// "%", it must pack as those entries joined into lines do. Each saying must be the bytes that the
+// reference packer writes for it.
 #include "finding.h"
 #include "reference.h"
 #include "reference_packer.h"
@@ -33,7 +34,23 @@ std::string normalized(const std::string &text) {
     return out;
 }
 
-bool storable(const std::string &back) {
+// A text that pack takes for UTF-16 or UTF-32: a byte order mark, or more
+// than half of the even or of the odd bytes of its first 4 KiB NUL.
+bool looks_wide(const std::string &text) {
+    for (const char *mark : {"\xFF\xFE", "\xFE\xFF"})
+        if (text.rfind(mark, 0) == 0)
+            return true;
+    if (text.rfind(std::string("\0\0\xFE\xFF", 4), 0) == 0)
+        return true;
+    std::size_t n = std::min<std::size_t>(text.size(), 4096), nul[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i)
+        nul[i % 2] += text[i] == '\0';
+    return 2 * nul[0] > (n + 1) / 2 || 2 * nul[1] > n / 2;
+}
+
+bool storable(const std::string &text, const std::string &back) {
+    if (looks_wide(text) || ("\n" + back).find("\n%\n") != std::string::npos)
+        return false;
     long lines = 0;
     for (char c : back) {
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -161,15 +178,23 @@ void pack_entries(const std::string &text) {
     bool eight_bit = false;
     auto entries = entries_of(text, eight_bit);
     auto run = pack_of(text, "%");
-    bool storable = !eight_bit && entries.size() >= 2 && entries.size() <= 32767;
+    bool storable =
+        !looks_wide(text) && !eight_bit && entries.size() >= 2 && entries.size() <= 32767;
     if (run.done != storable)
         finding(target, run.done ? "pack -d accepted entries that vespik cannot print back"
                                  : "pack -d refused entries that the format can hold");
     if (!run.done)
         return;
     std::string lines;
-    for (const auto &e : entries)
+    for (const auto &e : entries) {
+        // One per line, a saying that is only % is refused, as none is meant.
+        if (e == "%")
+            return;
         lines += e + "\n";
+    }
+    // Nor is a text of NUL bytes enough to look like UTF-16 packed as lines.
+    if (looks_wide(lines))
+        return;
     auto as_lines = pack_of(lines, std::nullopt);
     if (!as_lines.done || as_lines.file != run.file)
         finding(target, "pack -d does not write the entries as pack writes them one per line");
@@ -203,11 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     auto run = pack_of(text, std::nullopt);
     if (!run.done) {
-        if (storable(back))
+        if (storable(text, back))
             finding(target, "pack refused a text that the format can hold");
         return 0;
     }
-    if (!storable(back))
+    if (!storable(text, back))
         finding(target, "pack accepted a text that vespik cannot print back");
     bool cut_short = !text.empty() && text.back() != '\n';
     if (run.errors != 0 || run.warnings != expected_warnings(back, cut_short))

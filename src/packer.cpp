@@ -211,7 +211,7 @@ struct packer::long_run {
     std::size_t meeting_point() const {
         std::size_t n = text.size();
         std::size_t low = n + 1 >= words.longest ? n + 1 - words.longest : 0;
-        std::size_t at[32]; // distinct positions, ascending
+        std::size_t at[32] = {}; // distinct positions, ascending
         std::size_t count = 0;
         for (std::size_t f = low; f <= n; ++f)
             at[count++] = f;

@@ -15,7 +15,7 @@ namespace {
 
 const std::string three = "The theory\nof evolution\nis it\n";
 const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
-const std::string usage_start = "Usage: vespik-file pack [TEXT] [-o OUT]\n";
+const std::string usage_start = "Usage: vespik-file pack [TEXT...] [-o OUT]\n";
 
 TEST(CommandLine, OptionArgumentsAndTheEndOfOptions) {
     struct form {
@@ -48,8 +48,8 @@ TEST(CommandLine, OptionArgumentsAndTheEndOfOptions) {
          .status = 2,
          .err = "vespik-file: more than one file for unpack: '-o' (try 'vespik-file --help')\n"},
         {.args = {"pack", "--", "in.txt", "-o", "out"},
-         .status = 2,
-         .err = "vespik-file: more than one file for pack: '-o' (try 'vespik-file --help')\n"},
+         .status = 1,
+         .err = "vespik-file: -o: No such file or directory\n"},
         {.args = {"check", "-o", "--help"},
          .status = 2,
          .err = "vespik-file: unknown option '-o' for check (try 'vespik-file --help')\n"},
@@ -140,7 +140,7 @@ TEST(CommandLine, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
          "vespik-file: more than one file for unpack: 'b'$'\\n''c'" + hint},
         {{"pack", "f.txt", "x\n.CMP"},
          2,
-         "vespik-file: pack reads one TEXT; to write 'x'$'\\n''.CMP', say -o 'x'$'\\n''.CMP'" +
+         "vespik-file: pack reads TEXT files; to write 'x'$'\\n''.CMP', say -o 'x'$'\\n''.CMP'" +
              hint},
         {{"check", "--x\ny"}, 2, "vespik-file: unknown option '--x'$'\\n''y' for check" + hint},
         // A name that ends in / is a directory to be, as the shell's > says.

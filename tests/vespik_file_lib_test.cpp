@@ -337,13 +337,14 @@ TEST(Pack, FailsWhenTheTextChangesBetweenItsReadings) {
         source.in = in;
         source.name = "t.txt";
         source.stamp = [&] { return c.stamp_changes ? std::to_string(stamps++) : ""; };
-        memory_output out;
         std::string findings;
+        source.report = collect(findings);
+        memory_output out;
         vespik_file::failure why;
         bool done;
         {
             vespik_file::output_file to(out.stream, "memory");
-            done = vespik_file::pack(source, to, collect(findings), &why);
+            done = vespik_file::pack(std::vector{source}, to, &why);
         }
         std::fclose(in);
         bool unchanged = c.after == before && !c.stamp_changes;

@@ -613,7 +613,7 @@ TEST(Pack, RefusesToWriteToATerminal) {
     }
 }
 
-TEST(Usage, ASecondFileForPackSuggestsO) {
+TEST(Usage, ASayingsFileNamedLastForPackSuggestsO) {
     struct usage_case {
         std::vector<std::string> args;
         std::string err;
@@ -621,12 +621,13 @@ TEST(Usage, ASecondFileForPackSuggestsO) {
     const std::string hint = " (try 'vespik-file --help')\n";
     const usage_case cases[] = {
         {{"pack", "a.txt", "VESPIK.CMP"},
-         "vespik-file: pack reads one TEXT; to write 'VESPIK.CMP', say -o VESPIK.CMP" + hint},
-        {{"pack", "a.txt", "b.txt", "c.txt"},
-         "vespik-file: pack reads one TEXT; to write 'b.txt', say -o b.txt" + hint},
-        // With -o given, a second file is only one too many.
-        {{"pack", "a.txt", "b.txt", "-o", "c"},
-         "vespik-file: more than one file for pack: 'b.txt'" + hint},
+         "vespik-file: pack reads TEXT files; to write 'VESPIK.CMP', say -o VESPIK.CMP" + hint},
+        {{"pack", "a.txt", "b.txt", "mine.cmp"},
+         "vespik-file: pack reads TEXT files; to write 'mine.cmp', say -o mine.cmp" + hint},
+        {{"pack", "-", "a.txt", "-"},
+         "vespik-file: '-' given twice: standard input is read once" + hint},
+        {{"unpack", "a.CMP", "b.txt"},
+         "vespik-file: more than one file for unpack: 'b.txt'" + hint},
     };
     std::string dir = make_temp_dir();
     for (const auto &c : cases) {

@@ -53,7 +53,7 @@ TEST(Usage, HelpAndVersionGoToStandardOutput) {
              {"--help"}, {"pack", "--help"}, {"check", "x", "--help"}}) {
         auto r = run(vespik_file_in(dir, args));
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("Usage: vespik-file pack [TEXT] [-o OUT]\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage: vespik-file pack [TEXT...] [-o OUT]\n", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
     auto r = run(vespik_file_in(dir, {"--version"}));

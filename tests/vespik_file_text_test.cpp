@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,162 @@ TEST(VespikFileText, ARefusalNamesTheWholeTextInItsHint) {
                      "and up stand for words; to convert UTF-8 text, try iconv -f UTF-8 -t "
                      "ASCII//TRANSLIT\n");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
+}
+
+// Texts that would make a sayings file that is not what was meant: each
+// refused with one error and its hint, status 1, nothing written.
+TEST(VespikFileText, PackRefusesTextsThatAreNoSayingsOfOneLineEach) {
+    struct refusal {
+        const char *what;
+        std::string text;
+        std::string err; // after "in.txt"
+    };
+    const std::string utf = ": hint: a sayings file holds 7-bit text only; to convert the text, "
+                            "try iconv -f ";
+    const std::string to_ascii = " -t ASCII//TRANSLIT\n";
+    const refusal cases[] = {
+        {"entries between lines of %, without -d", "One\n  -- Someone\n%\nTwo\n%\r\nThree\n%\n",
+         ":3:1: error: a saying that is only %: the text looks like entries between lines of %\n"
+         "in.txt: hint: to pack the entries between lines of %, each as one saying, say -d %\n"},
+        {"UTF-16, little-endian, with its mark", std::string("\xFF\xFEH\0i\0\n\0", 8),
+         ":1:1: error: the text is UTF-16 (little-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-16" + to_ascii},
+        {"UTF-16, big-endian, with its mark", std::string("\xFE\xFF\0H\0i\0\n", 8),
+         ":1:1: error: the text is UTF-16 (big-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-16" + to_ascii},
+        {"UTF-32, little-endian, with its mark", std::string("\xFF\xFE\0\0H\0\0\0\n\0\0\0", 12),
+         ":1:1: error: the text is UTF-32 (little-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-32" + to_ascii},
+        {"UTF-32, big-endian, with its mark", std::string("\0\0\xFE\xFF\0\0\0H\0\0\0\n", 12),
+         ":1:1: error: the text is UTF-32 (big-endian, from its byte order mark), not 7-bit "
+         "text\nin.txt" +
+             utf + "UTF-32" + to_ascii},
+        {"UTF-16 without a mark, little-endian", std::string("a\0b\0\n\0c\0\n\0", 10),
+         ":1:1: error: the text looks like UTF-16 (little-endian: many of its bytes are NUL), "
+         "not 7-bit text\nin.txt" +
+             utf + "UTF-16LE" + to_ascii},
+        {"UTF-16 without a mark, big-endian", std::string("\0a\0b\0\n\0c\0\n", 10),
+         ":1:1: error: the text looks like UTF-16 (big-endian: many of its bytes are NUL), not "
+         "7-bit text\nin.txt" +
+             utf + "UTF-16BE" + to_ascii},
+        {"a sayings file", "3\n\x93 \x82\nx\n\x85\xff\n",
+         ":2:1: error: byte 0x93 is a word code, and the first line a count: the text looks like "
+         "a sayings file already (unpack it first, with vespik-file unpack)\n"},
+        {"a count first, then Latin-1: not taken for a sayings file", "3\ncaf\xe9\nb\n",
+         ":2:4: error: byte 0xE9 is not 7-bit text, nor part of a UTF-8 character\n"
+         "in.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up stand "
+         "for words; the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
+         "ASCII//TRANSLIT\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", c.text);
+        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "in.txt" + c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.txt"});
+    }
+    // What looks like them but is not packs as ever.
+    const std::pair<std::string, std::string> packed[] = {
+        {"3\nthe\n%%\n", "3\n3\n\x81\n%%\n"},
+        {std::string("a\0b\nc\n", 6), std::string("2\na\0b\nc\n", 8)},
+    };
+    for (const auto &[text, file] : packed) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/in.txt", text);
+        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), file);
+    }
+}
+
+// Several texts make one file, one after another; each is read as a text
+// of its own, and what is found in it is named by it and its own lines.
+TEST(VespikFileText, PackMakesOneFileOfSeveralTexts) {
+    struct several_case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> texts; // name, bytes
+        std::vector<std::string> args;                          // after pack, before -o
+        int status;
+        std::string err;
+        std::string packed; // "" when nothing is written
+    };
+    const std::string warning = "warning: empty saying (a blank line): when vespik chooses it, "
+                                "it prints only an empty line\n";
+    const several_case cases[] = {
+        {"a last line without LF ends with its text",
+         {{"a.txt", "The theory\nof"}, {"b.txt", "evolution\n"}},
+         {"a.txt", "b.txt"},
+         0,
+         "",
+         "3\n\x93 \x82\n\x85\n\x80\n"},
+        {"a problem in the second text, at its own line",
+         {{"a.txt", "one\ntwo\n"}, {"b.txt", "three\n\nfour caf\xc3\xa9\n"}},
+         {"a.txt", "b.txt"},
+         1,
+         "b.txt:2:1: " + warning +
+             "b.txt:3:9: error: character U+00E9 is not 7-bit text\n"
+             "b.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up "
+             "stand for words; to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT\n",
+         ""},
+        {"only the very first saying can be swallowed by the head; a later text may start "
+         "blank",
+         {{"a.txt", "x\n"}, {"b.txt", "\n  y\n"}},
+         {"a.txt", "b.txt"},
+         0,
+         "b.txt:1:1: " + warning,
+         "3\nx\n\n  y\n"},
+        {"fewer than 2 sayings in all, said at the end of the last",
+         {{"a.txt", ""}, {"b.txt", "only"}},
+         {"a.txt", "b.txt"},
+         1,
+         "b.txt:1:5: error: only one saying: a sayings file needs at least 2, since vespik "
+         "never prints the last one left\n",
+         ""},
+        {"with -d, an entry ends with its text",
+         {{"a.txt", "one\n  two"}, {"b.txt", "three\n%\nfour\n"}},
+         {"-d", "%", "a.txt", "b.txt"},
+         0,
+         "",
+         "3\n\xd3 two\nthree\nfour\n"},
+        {"standard input among them",
+         {{"a.txt", "a\n"}, {"in.txt", "b\n"}},
+         {"a.txt", "-", "a.txt"},
+         0,
+         "",
+         "3\na\nb\na\n"},
+        {"a text that cannot be read: nothing written",
+         {{"a.txt", "a\nb\n"}},
+         {"a.txt", "none.txt"},
+         1,
+         "vespik-file: none.txt: No such file or directory\n",
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        for (const auto &[name, bytes] : c.texts)
+            write_file(dir + "/" + name, bytes);
+        std::vector<std::string> args = {"pack"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", "VESPIK.CMP"});
+        // Standard input, when it is among them, reads in.txt.
+        bool piped = std::find(c.args.begin(), c.args.end(), "-") != c.args.end();
+        auto r = run(vespik_file(dir, args, piped ? dir + "/in.txt" : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        auto names = names_in(dir);
+        bool written = std::find(names.begin(), names.end(), "VESPIK.CMP") != names.end();
+        EXPECT_EQ(written, !c.packed.empty());
+        if (written) {
+            EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), c.packed);
+        }
+    }
 }
 
 // The same finding for 20 lines from first on.

@@ -5,6 +5,7 @@
 #include "vespik_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,33 +19,38 @@ namespace {
 using namespace vespik_file;
 
 const char help[] =
-    "Usage: vespik-file pack [TEXT] [-o OUT]\n"
-    "       vespik-file pack -d LINE [TEXT] [-o OUT]\n"
+    "Usage: vespik-file pack [TEXT...] [-o OUT]\n"
+    "       vespik-file pack -d LINE [TEXT...] [-o OUT]\n"
     "       vespik-file unpack [-d LINE] [CMP] [-o OUT]\n"
     "       vespik-file check [CMP]\n"
     "\n"
     "Makes, expands and checks sayings files, the VESPIK.CMP files vespik reads.\n"
     "\n"
     "  pack    plain text, one saying per line, into a sayings file, with the\n"
-    "          fewest bytes: table words become one-byte codes. Refuses (status 1,\n"
+    "          fewest bytes: table words become one-byte codes. Several TEXTs make\n"
+    "          one file, their sayings one after another. Refuses (status 1,\n"
     "          nothing written) text that vespik could not print back exactly,\n"
     "          with one line on standard error for each problem: each line with\n"
     "          bytes of 0x80 and up, a first saying that is empty or starts with\n"
-    "          white space, fewer than 2 or more than 32767 sayings. Packs empty\n"
-    "          sayings, with a warning for each.\n"
+    "          white space, fewer than 2 or more than 32767 sayings; also UTF-16\n"
+    "          and UTF-32 text, a sayings file, and a saying that is only %\n"
+    "          (entries between lines of %: say -d %). Packs empty sayings and\n"
+    "          control bytes, with a warning for each line.\n"
     "  unpack  a sayings file back into plain text, each line as vespik prints it;\n"
     "          with -d, each line then a line LINE, warning of each saying that\n"
     "          pack -d would not give back as it is.\n"
     "  check   reads a sayings file as vespik does and reports its problems,\n"
     "          notes and warnings, one line each as FILE:LINE:COLUMN, then a\n"
     "          summary. Status 0 when it found no problem, 1 when it did.\n"
+    "Of each kind of warning or note, 20 lines are listed, then how many more.\n"
     "\n"
     "TEXT and CMP are read from standard input when missing or -, and are called\n"
-    "<stdin> in messages then. OUT is standard output when missing or -. A file\n"
-    "OUT (or the file a symbolic link OUT names) is replaced only once complete,\n"
-    "so a failure leaves it as it was; a device or FIFO is written straight\n"
-    "through. pack refuses to write to a terminal, unpack and check to read one\n"
-    "(status 2). -- ends the options: the words after it are files.\n"
+    "<stdin> in messages then (- once at most). OUT is standard output when\n"
+    "missing or -. A file OUT (or the file a symbolic link OUT names) is replaced\n"
+    "only once complete, so a failure leaves it as it was; a device or FIFO is\n"
+    "written straight through. pack refuses to write to a terminal, unpack and\n"
+    "check to read one (status 2). -- ends the options: the words after it are\n"
+    "files.\n"
     "\n"
     "  -o OUT      write to OUT (pack and unpack)\n"
     "  -d LINE, --delimiter=LINE\n"
@@ -174,6 +180,17 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+// A name ending in .CMP, in any case: a sayings file's.
+bool names_a_sayings_file(const std::string &name) {
+    static const char suffix[] = ".cmp";
+    if (name.size() < 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - 4 + i])) != suffix[i])
+            return false;
+    return true;
+}
+
 struct scratch_closer {
     void operator()(std::FILE *f) const {
         std::fclose(f);
@@ -181,33 +198,41 @@ struct scratch_closer {
 };
 
 // Where the output goes is settled first, as the shell settles a redirection.
-int pack_command(const std::string &text, const std::string &out_path,
+int pack_command(const std::vector<std::string> &texts, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
     output_file out(out_path, false);
     out.refuse_terminals();
-    input in;
     failure why;
-    if (!out.prepare(&why) || !open_input(text, in, &why))
+    if (!out.prepare(&why))
         return fail(why);
-    out.reads(in.stream);
+    std::vector<input> ins(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!open_input(texts[i], ins[i], &why))
+            return fail(why);
+        out.reads(ins[i].stream);
+    }
     // A text that cannot be read twice is read again from a copy; a failure
     // of the copy names where it is kept: a full /tmp is no fault of OUT's.
-    text_source source;
-    source.in = in.stream;
-    source.name = in.name;
-    std::unique_ptr<std::FILE, scratch_closer> scratch;
-    if (!platform::is_regular_file(in.stream)) {
+    std::vector<text_source> sources(texts.size());
+    std::vector<std::unique_ptr<std::FILE, scratch_closer>> scratches;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text_source &source = sources[i];
+        source.in = ins[i].stream;
+        source.name = ins[i].name;
+        source.report = report_to(stderr, ins[i].name);
+        if (platform::is_regular_file(source.in)) {
+            source.stamp = [stream = source.in] { return platform::file_stamp(stream); };
+            continue;
+        }
         std::string directory;
-        scratch.reset(platform::scratch_file(&directory));
+        scratches.emplace_back(platform::scratch_file(&directory));
         int cause = errno; // before the message is put together
-        source.scratch = scratch.get();
+        source.scratch = scratches.back().get();
         source.scratch_name = "scratch space in " + directory;
-        if (scratch == nullptr)
+        if (source.scratch == nullptr)
             return fail({source.scratch_name, cause, ""});
-    } else {
-        source.stamp = [stream = in.stream] { return platform::file_stamp(stream); };
     }
-    if (!vespik_file::pack(source, out, report_to(stderr, in.name), &why, delimiter))
+    if (!vespik_file::pack(sources, out, &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;
 }
@@ -272,6 +297,7 @@ int main(int argc, char **argv) {
                                              : "unknown subcommand " + in_quotes(command));
 
     std::string file = "-", out_path, extra;
+    std::vector<std::string> texts; // of pack
     std::optional<std::string> delimiter;
     bool have_file = false, have_out = false, have_extra = false, options_done = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -308,6 +334,10 @@ int main(int argc, char **argv) {
                 return usage_error("the delimiter is one line: it cannot hold a line end");
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option " + in_quotes(arg) + " for " + command);
+        } else if (command == "pack") {
+            if (arg == "-" && std::find(texts.begin(), texts.end(), "-") != texts.end())
+                return usage_error("'-' given twice: standard input is read once");
+            texts.push_back(arg);
         } else if (have_file) {
             if (!have_extra)
                 extra = arg;
@@ -317,22 +347,25 @@ int main(int argc, char **argv) {
             have_file = true;
         }
     }
-    if (have_extra) {
-        // The way other tools are told where to write.
-        if (command == "pack" && !have_out && !options_done)
-            return usage_error("pack reads one TEXT; to write " + in_quotes(extra) + ", say -o " +
-                               shown(extra));
+    if (have_extra)
         return usage_error("more than one file for " + command + ": " + in_quotes(extra));
+    if (command == "pack") {
+        // The way other tools are told where to write: a sayings file named
+        // last, without -o, is no text to read (after --, every word is one).
+        if (texts.size() > 1 && !have_out && !options_done && names_a_sayings_file(texts.back()))
+            return usage_error("pack reads TEXT files; to write " + in_quotes(texts.back()) +
+                               ", say -o " + shown(texts.back()));
+        if (texts.empty())
+            texts.push_back("-");
+        return pack_command(texts, out_path, delimiter);
     }
     // Nobody types a sayings file: a terminal on standard input means that
     // the file was forgotten, and the program would wait for nothing.
-    if (command != "pack" && file == "-" && platform::is_terminal(stdin)) {
+    if (file == "-" && platform::is_terminal(stdin)) {
         complain("standard input is a terminal: give a sayings file, such as VESPIK.CMP, or "
                  "redirect one to standard input");
         return 2;
     }
-    if (command == "pack")
-        return pack_command(file, out_path, delimiter);
     if (command == "unpack")
         return unpack_command(file, out_path, delimiter);
     return check_command(file);

@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include <algorithm>
+
 #include "output.h"
 
 #include <cerrno>
@@ -109,7 +111,10 @@ bool output_file::open(failure *why) {
     if (opened == platform::outcome::descriptor_link) {
         // Written through, the input would be cut short before it is read:
         // it is known by its device and inode, whatever the name.
-        if (input_ != nullptr && found.same_as(platform::id_of(input_))) {
+        bool is_input = std::any_of(inputs_.begin(), inputs_.end(), [&](std::FILE *input) {
+            return found.same_as(platform::id_of(input));
+        });
+        if (is_input) {
             *why = {name_, 0,
                     "is the input, and no name leads to it that could be replaced: write to "
                     "another file"};

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vespik_file {
 
@@ -45,9 +46,9 @@ class output_file {
     // once an OUT that is no regular file, so that a reader of a FIFO gets
     // end of file when the run fails. open does it when it has not been done.
     bool prepare(failure *why);
-    // The stream the command reads, which open refuses to write over.
+    // A stream the command reads, which open refuses to write over.
     void reads(std::FILE *input) {
-        input_ = input;
+        inputs_.push_back(input);
     }
     // Gets ready to write: a regular file starts as a new file beside the old.
     bool open(failure *why);
@@ -72,7 +73,7 @@ class output_file {
     bool prepared_ = false;
     std::FILE *given_ = stdout; // written when there is no path
     std::FILE *stream_ = nullptr;
-    std::FILE *input_ = nullptr;
+    std::vector<std::FILE *> inputs_;
     platform::output_target target_; // how path_ is being written
 };
 

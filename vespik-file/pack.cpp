@@ -1,5 +1,5 @@
-// pack: reads the text once to count and check its sayings, then again to
-// pack them behind the count that heads the file.
+// pack: reads the texts once to count and check their sayings, then again
+// to pack them behind the count that heads the file.
 #include "packer.h"
 #include "sayings_file.h"
 #include "text_readers.h"
@@ -15,55 +15,84 @@ int error_or_eio() {
     return errno != 0 ? errno : EIO;
 }
 
+// One text's first reading, and what its second must find again.
+struct first_reading {
+    std::string stamp;
+    std::int64_t start = 0; // where the text begins in its stream
+    text_reading found;
+};
+
+text_place place_of(const std::vector<text_source> &texts, std::size_t i, long before) {
+    return {before, i == 0, i + 1 == texts.size()};
+}
+
 } // namespace
 
-bool pack(const text_source &text, output_file &out, const reporter &report, failure *why,
+bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
           const std::optional<std::string> &delimiter) {
-    const std::string stamp = text.stamp ? text.stamp() : "";
-    // ftello, not ftell: a long may have 32 bits, its off_t has 64 (see CMakeLists.txt).
-    const std::int64_t start = text.scratch != nullptr ? 0 : ftello(text.in);
-    text_reading first = read_text(text.in, delimiter, report, nullptr, text.scratch);
-    if (first.read_error != 0) {
-        *why = {text.name, first.read_error, ""};
-        return false;
+    std::vector<first_reading> first(texts.size());
+    bool refused = false;
+    long sayings = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const text_source &text = texts[i];
+        first[i].stamp = text.stamp ? text.stamp() : "";
+        // ftello, not ftell: a long may have 32 bits, its off_t has 64 (see CMakeLists.txt).
+        first[i].start = text.scratch != nullptr ? 0 : ftello(text.in);
+        text_reading &found = first[i].found;
+        found = read_text(text.in, delimiter, text.report, nullptr, text.scratch,
+                          place_of(texts, i, sayings));
+        if (found.read_error != 0) {
+            *why = {text.name, found.read_error, ""};
+            return false;
+        }
+        if (found.copy_error != 0 || (text.scratch != nullptr && std::fflush(text.scratch) != 0)) {
+            *why = {text.scratch_name, found.copy_error != 0 ? found.copy_error : error_or_eio(),
+                    ""};
+            return false;
+        }
+        refused = refused || found.refused;
+        sayings = found.sayings;
     }
-    if (first.copy_error != 0 || (text.scratch != nullptr && std::fflush(text.scratch) != 0)) {
-        *why = {text.scratch_name, first.copy_error != 0 ? first.copy_error : error_or_eio(), ""};
+    if (refused)
         return false;
-    }
-    if (first.refused)
-        return false;
-    auto changed = [&] {
+    auto changed = [&](const text_source &text) {
         *why = {text.name, 0, "changed while it was read"};
         return false;
     };
-    if (text.stamp && text.stamp() != stamp)
-        return changed();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].stamp && texts[i].stamp() != first[i].stamp)
+            return changed(texts[i]);
 
-    std::FILE *again = text.scratch != nullptr ? text.scratch : text.in;
-    const std::string &again_name = text.scratch != nullptr ? text.scratch_name : text.name;
-    if (start < 0 || fseeko(again, start, SEEK_SET) != 0) {
-        *why = {again_name, error_or_eio(), ""};
-        return false;
-    }
     if (!out.open(why))
         return false;
     std::FILE *to = out.stream();
-    int write_error = write_head(to, first.sayings) < 0 ? error_or_eio() : 0;
+    int write_error = write_head(to, sayings) < 0 ? error_or_eio() : 0;
     packer body(to);
-    // What the first reading said is not said again, only counted.
-    text_reading second = read_text(
-        again, delimiter, [](const finding &) {}, &body, nullptr);
+    long before = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const text_source &text = texts[i];
+        std::FILE *again = text.scratch != nullptr ? text.scratch : text.in;
+        const std::string &again_name = text.scratch != nullptr ? text.scratch_name : text.name;
+        if (first[i].start < 0 || fseeko(again, first[i].start, SEEK_SET) != 0) {
+            *why = {again_name, error_or_eio(), ""};
+            return false;
+        }
+        // What the first reading said is not said again, only counted.
+        text_reading found = read_text(
+            again, delimiter, [](const finding &) {}, &body, nullptr, place_of(texts, i, before));
+        if (found.read_error != 0) {
+            *why = {again_name, found.read_error, ""};
+            return false;
+        }
+        const text_reading &expected = first[i].found;
+        if (found.sayings != expected.sayings || found.bytes != expected.bytes ||
+            found.findings != expected.findings || found.refused ||
+            (text.stamp && text.stamp() != first[i].stamp))
+            return changed(text);
+        before = found.sayings;
+    }
     if (int cause = body.flush(); write_error == 0)
         write_error = cause;
-    if (second.read_error != 0) {
-        *why = {again_name, second.read_error, ""};
-        return false;
-    }
-    if (second.sayings != first.sayings || second.bytes != first.bytes ||
-        second.findings != first.findings || second.refused ||
-        (text.stamp && text.stamp() != stamp))
-        return changed();
     return out.commit(write_error, why);
 }
 
@@ -72,7 +101,8 @@ bool pack(std::FILE *in, const std::string &name, output_file &out, const report
     text_source text;
     text.in = in;
     text.name = name;
-    return pack(text, out, report, why, delimiter);
+    text.report = report;
+    return pack(std::vector<text_source>{text}, out, why, delimiter);
 }
 
 } // namespace vespik_file

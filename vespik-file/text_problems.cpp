@@ -1,6 +1,7 @@
 #include "text_problems.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vespik_file {
 
@@ -32,7 +33,65 @@ std::string code_point(std::uint32_t code) {
 
 } // namespace
 
+std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t size) {
+    struct mark {
+        const char *bytes;
+        std::size_t size;
+        const char *name, *order;
+    };
+    // UTF-32's little-endian mark begins with UTF-16's.
+    static const mark marks[] = {{"\xFF\xFE\0\0", 4, "UTF-32", "little-endian"},
+                                 {"\0\0\xFE\xFF", 4, "UTF-32", "big-endian"},
+                                 {"\xFF\xFE", 2, "UTF-16", "little-endian"},
+                                 {"\xFE\xFF", 2, "UTF-16", "big-endian"}};
+    auto advice = [](const std::string &from) {
+        return "a sayings file holds 7-bit text only; to convert the text, try iconv -f " + from +
+               " -t ASCII//TRANSLIT";
+    };
+    for (const auto &m : marks)
+        if (size >= m.size && std::memcmp(start, m.bytes, m.size) == 0)
+            return wide_text{std::string("the text is ") + m.name + " (" + m.order +
+                                 ", from its byte order mark), not 7-bit text",
+                             advice(m.name)};
+    std::size_t looked_at = size < 4096 ? size : 4096;
+    std::size_t nul[2] = {0, 0}; // at even and odd offsets
+    for (std::size_t i = 0; i < looked_at; ++i)
+        nul[i % 2] += start[i] == 0;
+    std::size_t even = (looked_at + 1) / 2, odd = looked_at / 2;
+    // ASCII in UTF-16 has a NUL in each pair: after the letter when little-endian.
+    const char *order = 2 * nul[1] > odd ? "LE" : 2 * nul[0] > even ? "BE" : nullptr;
+    if (order == nullptr)
+        return std::nullopt;
+    return wide_text{std::string("the text looks like UTF-16 (") +
+                         (order[0] == 'L' ? "little" : "big") +
+                         "-endian: many of its bytes are NUL), not 7-bit text",
+                     advice(std::string("UTF-16") + order)};
+}
+
+bool starts_with_count(const unsigned char *start, std::size_t size) {
+    long count = 0;
+    std::size_t i = 0;
+    for (; i < size && i < 6 && start[i] >= '0' && start[i] <= '9'; ++i)
+        count = count * 10 + (start[i] - '0');
+    if (i < size && start[i] == '\r')
+        ++i;
+    return i > 0 && i < size && start[i] == '\n' && head_usable(count);
+}
+
 void eight_bit_lines::put(unsigned char c, place at) {
+    if (sayings_file)
+        return;
+    if (c >= 0x80 && !any_met) {
+        any_met = true;
+        if (count_first && at.line > 1 && word_of(c) != nullptr) {
+            sayings_file = true;
+            findings.error(at, "byte " + hex(c) +
+                                   " is a word code, and the first line a count: the text "
+                                   "looks like a sayings file already (unpack it first, with "
+                                   "vespik-file unpack)");
+            return;
+        }
+    }
     if (missing != 0) {
         if ((c & 0xC0) == 0x80) {
             code = code << 6 | (c & 0x3Fu);
@@ -57,7 +116,7 @@ void eight_bit_lines::put(unsigned char c, place at) {
 }
 
 void eight_bit_lines::end_line() {
-    if (missing != 0) {
+    if (missing != 0 && !sayings_file) {
         missing = 0;
         found(false);
     }
@@ -65,6 +124,8 @@ void eight_bit_lines::end_line() {
 }
 
 void eight_bit_lines::finish() {
+    if (sayings_file)
+        return;
     if (lines > listed_lines)
         findings.error(first_not_shown, more_lines(lines - listed_lines, "bytes of 0x80 or above"));
     if (lines == 0)

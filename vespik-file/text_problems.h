@@ -7,7 +7,9 @@
 #include "findings.h"
 #include "sayings_file.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vespik_file {
@@ -42,12 +44,28 @@ constexpr bool is_control(unsigned char b) {
     return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
 }
 
+// A text of 16 or 32 bits a character, known by its first bytes (those of
+// a byte order mark, or UTF-16 without one: more than half of the even or
+// of the odd bytes of the first 4 KiB are NUL): the error that names it, at
+// the start of the text, and the hint of how to convert it.
+struct wide_text {
+    std::string error, hint;
+};
+std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t size);
+
+// Whether the text's first line is a count from 1 to the most a sayings
+// file holds, as the head of a sayings file is.
+bool starts_with_count(const unsigned char *start, std::size_t size);
+
 // Reports each line that holds a byte of 0x80 or above, at the first such
 // byte, named as a UTF-8 character where the bytes make one; past the first
 // few lines only counts them. It is given the bytes that it wants, in order.
 class eight_bit_lines {
   public:
-    explicit eight_bit_lines(text_findings &findings) : findings(findings) {}
+    // count_first: the text starts with a count, and if its first byte of
+    // 0x80 and up is a word code, it is taken for a sayings file.
+    eight_bit_lines(text_findings &findings, bool count_first)
+        : findings(findings), count_first(count_first) {}
 
     bool wants(unsigned char c) const {
         return c >= 0x80 || missing != 0;
@@ -66,8 +84,11 @@ class eight_bit_lines {
     void found(bool utf8);
 
     text_findings &findings;
-    std::uint64_t lines = 0; // lines found so far
-    bool line_found = false; // in the current line
+    bool count_first;
+    bool sayings_file = false; // said so, and nothing more
+    bool any_met = false;      // a byte of 0x80 and up
+    std::uint64_t lines = 0;   // lines found so far
+    bool line_found = false;   // in the current line
     bool all_utf8 = true, any_utf8 = false;
     place first_not_shown;
     unsigned char lead = 0; // the byte that began the character, and where

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace vespik_file {
 
@@ -16,8 +17,22 @@ class blocks {
   public:
     blocks(std::FILE *in, std::FILE *copy, text_reading &reading)
         : in(in), copy(copy), reading(reading), buffer(new unsigned char[size]) {}
+    // The first block, read ahead and handed out again by next.
+    std::pair<const unsigned char *, std::size_t> first() {
+        if (!primed) {
+            primed = next(first_start, first_end);
+            held = primed;
+        }
+        return {first_start, static_cast<std::size_t>(first_end - first_start)};
+    }
     // The next block, or false at the end of the text or after a failed read.
     bool next(const unsigned char *&p, const unsigned char *&end) {
+        if (held) {
+            held = false;
+            p = first_start;
+            end = first_end;
+            return true;
+        }
         if (done)
             return false;
         std::size_t got = std::fread(buffer.get(), 1, size, in);
@@ -42,12 +57,14 @@ class blocks {
     text_reading &reading;
     std::unique_ptr<unsigned char[]> buffer;
     bool done = false;
+    bool primed = false, held = false;
+    const unsigned char *first_start = nullptr, *first_end = nullptr;
 };
 
 // The sayings, counted as each begins: the one past the most is refused.
 struct saying_count {
     text_findings &findings;
-    long sayings = 0;
+    long sayings;
     void begin(place at) {
         if (head_usable(sayings) && !head_usable(sayings + 1)) {
             const std::string most = std::to_string(most_sayings);
@@ -109,8 +126,8 @@ void put_seven_bits(packer &to, const unsigned char *p, std::size_t size, bool h
 class line_reading {
   public:
     line_reading(text_findings &findings, eight_bit_lines &eight_bit, saying_count &count,
-                 packer *to)
-        : findings(findings), eight_bit(eight_bit), count(count), to(to) {}
+                 packer *to, bool first_text)
+        : findings(findings), eight_bit(eight_bit), count(count), to(to), first_text(first_text) {}
 
     void read(blocks &text, place &end) {
         static const unsigned char cr = '\r';
@@ -153,8 +170,9 @@ class line_reading {
   private:
     void begin(int first, bool line_ends) {
         in_line = true;
+        first_byte = first;
         count.begin({line, 1});
-        if (line != 1)
+        if (line != 1 || !first_text)
             return;
         if (line_ends)
             findings.error({1, 1}, "the first saying is empty: the count at the head of the file "
@@ -198,12 +216,18 @@ class line_reading {
         eight_bit.end_line();
         // A line of one blank cut short by the end of the text is called empty,
         // as it always was.
-        if (blank && line > 1) {
+        if (blank && (line > 1 || !first_text)) {
             bool white = column >= (terminated ? 1u : 2u);
             findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
                             empty_saying(white));
         }
         control_found = false;
+        // A saying that is only % is never meant: the text is entries between lines of %.
+        if (column == 1 && first_byte == '%' && !percent_found) {
+            percent_found = true;
+            findings.error({line, 1}, "a saying that is only %: the text looks like entries "
+                                      "between lines of %");
+        }
         if (to != nullptr && !findings.refused)
             to->end_saying();
         in_line = false;
@@ -217,11 +241,16 @@ class line_reading {
     eight_bit_lines &eight_bit;
     saying_count &count;
     packer *to;
+    bool first_text; // the head could swallow the start of its first line
     std::uint64_t line = 1;
     std::uint64_t column = 0; // bytes of the line so far
     bool in_line = false;
     bool blank = true;          // the line holds only white space so far
     bool control_found = false; // and a control byte, warned of
+    int first_byte = 0;         // of the line
+
+  public:
+    bool percent_found = false; // a saying that is only %
 };
 
 // The text byte by byte, over its blocks.
@@ -269,7 +298,7 @@ class entry_sink {
     saying_count &count;
     text_findings &findings;
     packer *to;
-    unsigned char gathered[4096];
+    unsigned char gathered[4096] = {};
     std::size_t held = 0;
 };
 
@@ -364,29 +393,45 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
 } // namespace
 
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
-                       const reporter &report, packer *to, std::FILE *copy) {
+                       const reporter &report, packer *to, std::FILE *copy,
+                       const text_place &among) {
     text_reading reading;
     text_findings findings{report};
-    eight_bit_lines eight_bit(findings);
-    saying_count count{findings};
+    saying_count count{findings, among.sayings_before};
     blocks text(in, copy, reading);
+    auto [start, size] = text.first();
+    if (auto wide = wide_text_of(start, size)) {
+        findings.error({1, 1}, wide->error);
+        findings.say({0, 0, "hint", wide->hint});
+        reading.sayings = count.sayings;
+        reading.findings = findings.count;
+        reading.refused = true;
+        return reading;
+    }
+    eight_bit_lines eight_bit(findings, starts_with_count(start, size));
+    bool percent = false;
     place end;
     if (delimiter) {
         byte_reader bytes(text);
         entry_sink sink(count, findings, to);
         read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
     } else {
-        line_reading lines(findings, eight_bit, count, to);
+        line_reading lines(findings, eight_bit, count, to, among.first);
         lines.read(text, end);
+        percent = lines.percent_found;
     }
     findings.cap.finish();
     if (reading.read_error == 0) {
-        if (count.sayings < 2)
+        if (among.last && count.sayings < 2)
             findings.error(end, count.sayings == 0
                                     ? "no sayings: a sayings file needs at least 2"
                                     : "only one saying: a sayings file needs at least 2, since "
                                       "vespik never prints the last one left");
         eight_bit.finish();
+        if (percent)
+            findings.say({0, 0, "hint",
+                          "to pack the entries between lines of %, each as one "
+                          "saying, say -d %"});
     }
     reading.sayings = count.sayings;
     reading.findings = findings.count;

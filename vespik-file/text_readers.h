@@ -17,7 +17,7 @@ namespace vespik_file {
 
 // What one reading of a text found.
 struct text_reading {
-    long sayings = 0;
+    long sayings = 0;           // up to the end of this text, the texts before it too
     std::uint64_t bytes = 0;    // of the text
     std::uint64_t findings = 0; // reported, of every kind
     bool refused = false;
@@ -25,7 +25,16 @@ struct text_reading {
     int copy_error = 0; // errno of a failed write of the copy, or 0
 };
 
+// Where a text stands among those that make one file: after sayings of the
+// ones before it, and whether it is the first (whose first saying the head
+// could swallow) and the last (after which the sayings are counted).
+struct text_place {
+    long sayings_before = 0;
+    bool first = true, last = true;
+};
+
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
-                       const reporter &report, packer *to, std::FILE *copy);
+                       const reporter &report, packer *to, std::FILE *copy,
+                       const text_place &among = {});
 
 } // namespace vespik_file

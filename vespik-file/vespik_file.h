@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vespik_file {
 
@@ -24,25 +25,30 @@ namespace vespik_file {
 // ends; an entry left empty is no saying. A text that vespik could not print
 // back exactly is refused: all its errors go to report (places are those of
 // the text as read) and pack returns false with why->file left empty, having
-// written nothing. Empty sayings are warnings only. A failed read or write
-// returns false with why set.
+// written nothing. Empty sayings and control bytes are warnings only. A
+// failed read or write returns false with why set.
 //
 // A regular file is read twice: once to count and check the sayings, whose
 // number heads the file, then again to pack them straight into out. When the
 // second reading differs from the first (stamp, the file's size and time of
-// change, too), the text changed while it was read: pack fails, having
-// written nothing. A text that cannot be read twice (a pipe, a terminal) is
-// copied to scratch as it is read, and read again from there.
+// change, too), the text changed while it was read: pack fails. A text that
+// cannot be read twice (a pipe, a terminal) is copied to scratch as it is
+// read, and read again from there.
 struct text_source {
     std::FILE *in = nullptr;
     std::string name;
+    reporter report = {};                    // what is found in this text goes here
     std::FILE *scratch = nullptr;            // none: in is read twice
     std::string scratch_name;                // how scratch is called in messages
     std::function<std::string()> stamp = {}; // "" or the same when the file did not change
 };
-bool pack(const text_source &text, output_file &out, const reporter &report, failure *why,
+// Several texts make one file: their sayings one after another, each text's
+// last line ended with it (and with a delimiter, its last entry), each
+// finding named by its own text and line. Only the first saying of all can
+// be swallowed by the head.
+bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
           const std::optional<std::string> &delimiter = std::nullopt);
-// The same for a stream that can be read twice.
+// One text that can be read twice.
 bool pack(std::FILE *in, const std::string &name, output_file &out, const reporter &report,
           failure *why, const std::optional<std::string> &delimiter = std::nullopt);
 

@@ -276,7 +276,8 @@ file_round_trip() {
         put "$dir/text" "${texts[$variant]}"
         run "$dir" "$tool" pack text
         expect_out "pack text $variant to standard output" "$packed"
-        expect_no_err "pack text $variant"
+        # 0x1A is packed as it is, with the warning of any control byte.
+        expect_err "pack text $variant" "text:2:8: warning: control byte 0x1A in the saying: vespik prints it as it is, and a terminal does not show it as text\r\n"
         expect_status "pack text $variant" 0
         echo "an older file" >"$dir/OUT.CMP"
         run "$dir" "$tool" pack -o OUT.CMP text
