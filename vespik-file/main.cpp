@@ -42,6 +42,7 @@ const char help[] =
     "  check   reads a sayings file as vespik does and reports its problems,\n"
     "          notes and warnings, one line each as FILE:LINE:COLUMN, then a\n"
     "          summary. Status 0 when it found no problem, 1 when it did.\n"
+    "\n"
     "Of each kind of warning or note, 20 lines are listed, then how many more.\n"
     "\n"
     "TEXT and CMP are read from standard input when missing or -, and are called\n"
