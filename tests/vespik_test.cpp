@@ -85,39 +85,82 @@ void expect_printed(const command_result &r, const std::string &out, const std::
 
 // The choice of sayings: the argument, the clock.
 
+// The argument forms, a table shared with the suite run under Wine: one case
+// a line, how many of the ten sayings it prints, then each argument quoted.
+struct argument_form {
+    int count = 0;
+    std::vector<std::string> args{};
+};
+
+std::vector<argument_form> read_argument_forms(const std::string &text) {
+    std::vector<argument_form> forms;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        argument_form form;
+        bool readable = true;
+        std::size_t i = 0;
+        for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            form.count = form.count * 10 + (line[i] - '0');
+        while (i < line.size()) {
+            std::string arg;
+            bool closed = false;
+            if (line[i] == ' ' && i + 1 < line.size() && line[i + 1] == '"') {
+                for (i += 2; i < line.size() && !closed; ++i) {
+                    if (line[i] == '"')
+                        closed = true;
+                    else if (line[i] != '\\')
+                        arg += line[i];
+                    else if (i + 1 < line.size() && (line[i + 1] == 't' || line[i + 1] == '\\'))
+                        arg += line[++i] == 't' ? '\t' : '\\';
+                    else
+                        break;
+                }
+            }
+            if (!closed) {
+                ADD_FAILURE() << "argument forms: cannot read the case '" << line << "'";
+                readable = false;
+                break;
+            }
+            form.args.push_back(arg);
+        }
+        if (readable)
+            forms.push_back(form);
+    }
+    return forms;
+}
+
 TEST(Choice, ArgumentFormsAtThePinnedSecond) {
-    struct argument_case {
-        std::vector<std::string> args{};
-        std::string out{};
+    // What the draws of the pinned second print, for each count a case asks.
+    const std::pair<int, std::string> chosen[] = {
+        {0, ""},
+        {1, printed({3})},
+        {2, printed({0, 3})},
+        {3, printed({0, 3, 8})},
+        {9, printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
     };
-    const argument_case cases[] = {
-        {.args = {}, .out = printed({3})},
-        {.args = {"1"}, .out = printed({3})},
-        {.args = {"2"}, .out = printed({0, 3})},
-        {.args = {"3"}, .out = printed({0, 3, 8})},
-        {.args = {"+3"}, .out = printed({0, 3, 8})},
-        {.args = {" \t3"}, .out = printed({0, 3, 8})},
-        {.args = {"2x"}, .out = printed({0, 3})},
-        {.args = {"3", "1", "junk"}, .out = printed({0, 3, 8})},
-        {.args = {"65537"}, .out = printed({3})},
-        {.args = {"65539"}, .out = printed({0, 3, 8})},
-        {.args = {"4294967298"}, .out = printed({0, 3})},
-        {.args = {"9"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
-        {.args = {"10"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
-        {.args = {"32767"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
-        {.args = {"-32769"}, .out = printed({0, 1, 2, 3, 5, 6, 7, 8, 9})},
-        {.args = {"0"}, .out = ""},
-        {.args = {"-2"}, .out = ""},
-        {.args = {"abc"}, .out = ""},
-        {.args = {""}, .out = ""},
-        {.args = {"32768"}, .out = ""},
-        {.args = {"-32768"}, .out = ""},
-        {.args = {"65535"}, .out = ""},
-        {.args = {"x5"}, .out = ""},
-    };
-    for (const auto &c : cases)
-        expect_printed(run(vespik_in(ten_sayings_dir(), c.args)), c.out,
-                       c.args.empty() ? "(none)" : c.args[0]);
+    const auto forms = read_argument_forms(read_file(ARGUMENT_FORMS));
+    ASSERT_FALSE(forms.empty()) << "no cases read from " << ARGUMENT_FORMS;
+    for (const auto &form : forms) {
+        std::string what = "arguments:";
+        for (const auto &arg : form.args)
+            what += " '" + arg + "'";
+        const std::string *out = nullptr;
+        for (const auto &[count, text] : chosen)
+            if (count == form.count)
+                out = &text;
+        if (out == nullptr) {
+            ADD_FAILURE() << what << ": no draw known for " << form.count << " sayings";
+            continue;
+        }
+        expect_printed(run(vespik_in(ten_sayings_dir(), form.args)), *out, what);
+    }
 }
 
 TEST(Choice, FollowsTheClockInTwoSecondSteps) {

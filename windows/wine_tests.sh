@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end cases of the Windows executables, run under Wine:
+# End-to-end cases of the Windows executables, run under Wine: what is
+# Windows' own (text-mode standard streams, 0x1A, replacing a file in one
+# step, the interrupt, the DLLs), the rest being the Linux suites' work.
 #   bash wine_tests.sh --list    the cases, one a line: function, CTest name, kind
 #   bash wine_tests.sh CASE      runs one case
 # The environment names the programs (VESPIK_EXE, VESPIK_FILE_EXE), the
-# toolchain's OBJDUMP, the sample text (SAMPLE_TEXT), optionally a vespik-file
-# built for this machine (HOST_FILE_TOOL), the Wine to use (WINE, WINESERVER,
-# WINEPREFIX) and a scratch directory (WORK_DIR). The clock of a Windows
-# program cannot be pinned from outside, so every case either has one right
-# answer whatever the second (identical sayings, or nothing to choose) or is
-# checked against the whole set of answers the choice allows.
+# toolchain's OBJDUMP, the table of vespik's argument forms that the Linux
+# suite reads too (ARGUMENT_FORMS), the sample text (SAMPLE_TEXT), optionally
+# a vespik-file built for this machine (HOST_FILE_TOOL), the Wine to use
+# (WINE, WINESERVER, WINEPREFIX) and a scratch directory (WORK_DIR). The
+# clock of a Windows program cannot be pinned from outside, so every case has
+# one right answer whatever the second: identical sayings, or nothing to
+# choose.
 set -uo pipefail
 
 # The one list of cases; windows/CMakeLists.txt registers a test for each.
@@ -21,8 +24,9 @@ cases=(
     "missing_file          wine_vespik_missing_file           wine"
     "exact_bytes           wine_vespik_exact_bytes            wine"
     "argument_forms        wine_vespik_argument_forms         wine"
-    "choice_among_sayings  wine_vespik_choice_among_sayings   wine"
     "file_round_trip       wine_vespik_file_round_trip        wine"
+    "file_check            wine_vespik_file_check             wine"
+    "file_entries          wine_vespik_file_entries           wine"
     "file_interrupt        wine_vespik_file_interrupt         wine"
     "write_error           wine_write_error                   wine"
     "sample_collection     wine_vespik_file_sample_collection wine"
@@ -83,41 +87,42 @@ show() {
     od -A d -c "$1" | head -20 >&2
 }
 
-# expect_bytes WHAT FILE FORMAT...: FILE holds the bytes of one of the formats.
+# expect_bytes WHAT FILE FORMAT: FILE holds exactly the bytes of FORMAT.
 expect_bytes() {
-    local what=$1 file=$2 format
-    shift 2
-    for format in "$@"; do
-        put "$expected" "$format"
-        cmp -s "$expected" "$file" && return 0
-    done
-    fail "$what: the bytes are none of the $# expected"
+    put "$expected" "$3"
+    cmp -s "$expected" "$2" && return 0
+    fail "$1: not the bytes expected"
     echo "got:" >&2
-    show "$file"
-    echo "expected (the first of them):" >&2
-    put "$expected" "$1"
+    show "$2"
+    echo "expected:" >&2
     show "$expected"
-}
-
-# expect_out WHAT FORMAT...: standard output is the bytes of one of the formats.
-expect_out() {
-    local what=$1
-    shift
-    expect_bytes "$what" "$out" "$@"
-}
-
-# expect_err WHAT FORMAT: standard error is exactly the bytes of FORMAT.
-expect_err() {
-    expect_bytes "$1" "$err" "$2"
 }
 
 expect_status() {
     [ "$status" = "$2" ] || fail "$1: exit status $status, expected $2"
 }
 
-expect_no_err() {
-    [ -s "$err" ] && fail "$1: standard error is not empty: $(head -c 300 "$err")"
+# expect_run WHAT STATUS OUT [ERR]: the run ended with STATUS, its standard
+# output the bytes of the format OUT and its standard error those of ERR
+# (nothing when not given).
+expect_run() {
+    expect_status "$1" "$2"
+    expect_bytes "$1, standard output" "$out" "$3"
+    expect_bytes "$1, standard error" "$err" "${4:-}"
 }
+
+# expect_names WHAT DIR NAME...: DIR holds these names and no others, so
+# that a file left beside an output shows.
+expect_names() {
+    local what=$1 dir=$2 got want
+    shift 2
+    got=$(LC_ALL=C ls -A "$dir")
+    want=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    [ "$got" = "$want" ] || fail "$what: the directory holds $(echo "$got" | tr '\n' ' ')in place of $*"
+}
+
+# vespik-file's warning of 0x1A in a saying, after the place it names.
+control_warning='warning: control byte 0x1A in the saying: vespik prints it as it is, and a terminal does not show it as text\r\n'
 
 # repeat N FORMAT: FORMAT N times over.
 repeat() {
@@ -167,22 +172,17 @@ imports() {
     done
 }
 
-# Nothing to open, also when VESPIK.CMP is a directory (Windows cannot open one
-# as a file): the message with the platform's line end, and status 10.
+# Nothing to open, also where VESPIK.CMP is a directory (Windows cannot open
+# one as a file): the message with the platform's line end, and status 10.
 missing_file() {
-    local empty dir_named dir args what
+    local empty dir_named dir
     empty=$(new_dir)
     dir_named=$(new_dir)
     mkdir "$dir_named/VESPIK.CMP"
     for dir in "$empty" "$dir_named"; do
-        for args in "" 3; do
-            what="$([ "$dir" = "$empty" ] && echo "no file" || echo "a directory"), ${args:-no} argument"
-            # shellcheck disable=SC2086 # no argument at all when empty
-            run "$dir" "$vespik" $args
-            expect_out "$what" "I can't open file: VESPIK.CMP!\r\n"
-            expect_no_err "$what"
-            expect_status "$what" 10
-        done
+        run "$dir" "$vespik" 3
+        expect_run "$([ "$dir" = "$empty" ] && echo "no file" || echo "a directory")" 10 \
+            "I can't open file: VESPIK.CMP!\r\n"
     done
 }
 
@@ -191,146 +191,135 @@ missing_file() {
 # of file only to a text-mode reader) and bytes above the word table all stay;
 # standard output turns every LF into CR LF and nothing else.
 exact_bytes() {
-    local dir line printed big
+    local dir line big
     line='\x93 \x82 is\r in\x1a\x1a \xd8\xff\x86\r\n'
-    printed='The theory is\r in\x1a\x1a \xd8\xffEvolution\r\r\n\r\n'
     dir=$(new_dir)
-
     sayings_file "$dir" "3\r\n$(repeat 3 "$line")"
     run "$dir" "$vespik" 5
-    expect_out "three alike, argument 5" "$(repeat 2 "$printed")"
-    expect_no_err "three alike"
-    expect_status "three alike" 0
-
-    sayings_file "$dir" "2\n$line$line"
-    run "$dir" "$vespik"
-    expect_out "two alike, no argument" "$printed"
-    expect_status "two alike" 0
+    expect_run "three alike, argument 5" 0 \
+        "$(repeat 2 'The theory is\r in\x1a\x1a \xd8\xffEvolution\r\r\n\r\n')"
 
     # Long enough that both streams cross many buffers.
     big='\x80 and \x93 \x82 of it all, a line of some length to fill the buffers, \x1a\r\n'
     sayings_file "$dir" "3000\n$(repeat 3000 "$big")"
     run "$dir" "$vespik" 4000
-    expect_out "3000 alike, argument 4000" \
+    expect_run "3000 alike, argument 4000" 0 \
         "$(repeat 2999 'evolution and The theory of it all, a line of some length to fill the buffers, \x1a\r\r\n\r\n')"
-    expect_status "3000 alike" 0
 }
 
-# How many sayings an argument asks for, read 16 bits wide whatever the width
-# of long: ten alike sayings show the number printed.
+# How many sayings the arguments ask for, read 16 bits wide although long is
+# 32 bits here, from the table that the Linux suite reads: of ten alike
+# sayings, the number printed.
 argument_forms() {
-    local dir entry arg count
+    local dir line count rest arg what read=0
+    local args=() quoted='^ "(([^"\\]|\\[t\\])*)"(.*)$'
     dir=$(new_dir)
     sayings_file "$dir" "10\n$(repeat 10 'same\n')"
-    # argument=sayings printed; "none" runs without an argument.
-    local table=("none=1" "1=1" "3=3" "+3=3" " 3=3" "2x=2" "65537=1" "65539=3" "4294967298=2"
-        "9=9" "10=9" "32767=9" "0=0" "-2=0" "abc=0" "=0" "32768=0" "65535=0" "x5=0")
-    for entry in "${table[@]}"; do
-        arg=${entry%=*}
-        count=${entry##*=}
-        if [ "$arg" = none ]; then
-            run "$dir" "$vespik"
-        else
-            run "$dir" "$vespik" "$arg"
-        fi
-        expect_out "argument '$arg'" "$(repeat "$count" 'same\r\n\r\n')"
-        expect_no_err "argument '$arg'"
-        expect_status "argument '$arg'" 0
-    done
-    run "$dir" "$vespik" 3 1 junk
-    expect_out "further arguments" "$(repeat 3 'same\r\n\r\n')"
-    expect_status "further arguments" 0
+    while IFS= read -r line; do
+        [[ -z $line || $line == '#'* ]] && continue
+        [[ $line =~ ^([0-9]+)(.*)$ ]] || {
+            fail "argument forms: cannot read the case '$line'"
+            continue
+        }
+        count=${BASH_REMATCH[1]}
+        rest=${BASH_REMATCH[2]}
+        args=()
+        while [[ $rest =~ $quoted ]]; do
+            rest=${BASH_REMATCH[3]}
+            args+=("$(printf '%b' "${BASH_REMATCH[1]}")")
+        done
+        [ -z "$rest" ] || {
+            fail "argument forms: cannot read the case '$line'"
+            continue
+        }
+        what="arguments:"
+        for arg in "${args[@]}"; do
+            what+=" '$arg'"
+        done
+        run "$dir" "$vespik" "${args[@]}"
+        expect_run "$what" 0 "$(repeat "$count" 'same\r\n\r\n')"
+        read=$((read + 1))
+    done <"$ARGUMENT_FORMS"
+    [ "$read" -gt 0 ] || fail "no argument forms read from $ARGUMENT_FORMS"
 }
 
-# Distinct sayings: the output is one of the choices the draw allows, in file
-# order, each saying once.
-choice_among_sayings() {
-    local dir
-    local a='alpha\r\n\r\n' b='The beta\r\n\r\n' c='gamma\r\n\r\n'
-    dir=$(new_dir)
-    sayings_file "$dir" '3\nalpha\n\x93 beta\ngamma\n'
-    run "$dir" "$vespik" 2
-    expect_out "two of three" "$a$b" "$a$c" "$b$c"
-    expect_status "two of three" 0
-    run "$dir" "$vespik"
-    expect_out "one of three" "$a" "$b" "$c"
-    expect_status "one of three" 0
-    sayings_file "$dir" '2\nalpha\n\x93 beta'
-    run "$dir" "$vespik" 1
-    expect_out "one of two, the last without LF" "$a" 'The beta'
-    expect_status "one of two" 0
-}
-
-# vespik-file: pack writes bytes, the same from LF or CR LF text and to a file
-# or standard output; unpack writes text with CR LF; -o replaces a file that
-# is there, and a refusal leaves it as it was. Every line here has exactly one
-# shortest packing: table words stand whole, spaces and the rest are literal.
+# vespik-file reads bytes (CR LF text packs as LF text does, 0x1A and a lone
+# CR stay) and writes the sayings file as bytes, its text with CR LF; -o
+# replaces a file in one step, and a refusal leaves it as it was, with
+# nothing beside it. Every line here has exactly one shortest packing: table
+# words stand whole, spaces and the rest are literal.
 file_round_trip() {
-    local dir variant
+    local dir
+    local text='The theory of evolution\r\nis the \x1a science.\r\n1\r2 (God)\r\n'
     local packed='3\n\x93 \x82 \x85 \x80\n\x88 \x81 \x1a \xaa.\n1\r2 (\xa8)\n'
-    local lines='The theory of evolution\r\nis the \x1a science.\r\n1\r2 (God)\r\n'
-    local texts=('The theory of evolution\nis the \x1a science.\n1\r2 (God)\n'
-        "$lines" 'The theory of evolution\r\nis the \x1a science.\n1\r2 (God)')
     dir=$(new_dir)
-    for variant in 0 1 2; do
-        put "$dir/text" "${texts[$variant]}"
-        run "$dir" "$tool" pack text
-        expect_out "pack text $variant to standard output" "$packed"
-        # 0x1A is packed as it is, with the warning of any control byte.
-        expect_err "pack text $variant" "text:2:8: warning: control byte 0x1A in the saying: vespik prints it as it is, and a terminal does not show it as text\r\n"
-        expect_status "pack text $variant" 0
-        echo "an older file" >"$dir/OUT.CMP"
-        run "$dir" "$tool" pack -o OUT.CMP text
-        expect_status "pack text $variant -o OUT.CMP" 0
-        expect_bytes "pack text $variant -o OUT.CMP, replacing a file" "$dir/OUT.CMP" "$packed"
-    done
+    put "$dir/text" "$text"
+    run "$dir" "$tool" pack text
+    expect_run "pack to standard output" 0 "$packed" "text:2:8: $control_warning"
     run -i text "$dir" "$tool" pack
-    expect_out "pack from standard input" "$packed"
-    expect_status "pack from standard input" 0
+    expect_run "pack from standard input" 0 "$packed" "<stdin>:2:8: $control_warning"
+    echo "an older file" >"$dir/OUT.CMP"
+    run "$dir" "$tool" pack -o OUT.CMP text
+    expect_run "pack -o OUT.CMP" 0 '' "text:2:8: $control_warning"
+    expect_bytes "pack -o OUT.CMP, replacing a file" "$dir/OUT.CMP" "$packed"
 
-    sayings_file "$dir" "$packed"
-    run "$dir" "$tool" unpack VESPIK.CMP
-    expect_out "unpack to standard output" "$lines"
-    expect_status "unpack to standard output" 0
-    run -i VESPIK.CMP "$dir" "$tool" unpack
-    expect_out "unpack from standard input" "$lines"
-    expect_status "unpack from standard input" 0
+    run "$dir" "$tool" unpack OUT.CMP
+    expect_run "unpack to standard output" 0 "$text"
+    run -i OUT.CMP "$dir" "$tool" unpack
+    expect_run "unpack from standard input" 0 "$text"
     echo "an older file" >"$dir/back.txt"
-    run "$dir" "$tool" unpack VESPIK.CMP -o back.txt
-    expect_status "unpack -o back.txt" 0
-    expect_bytes "unpack -o back.txt, replacing a file" "$dir/back.txt" "$lines"
+    run "$dir" "$tool" unpack OUT.CMP -o back.txt
+    expect_run "unpack -o back.txt" 0 ''
+    expect_bytes "unpack -o back.txt, replacing a file" "$dir/back.txt" "$text"
 
-    run "$dir" "$tool" pack back.txt -o again.cmp
-    expect_status "pack of what unpack wrote" 0
-    expect_bytes "pack of what unpack wrote" "$dir/again.cmp" "$packed"
-
-    run "$dir" "$vespik" 2
-    local a='The theory of evolution\r\n\r\n' b='is the \x1a science.\r\n\r\n' c='1\r2 (God)\r\n\r\n'
-    expect_out "vespik 2 on the packed file" "$a$b" "$a$c" "$b$c"
-    expect_status "vespik 2 on the packed file" 0
-
-    # Refused text: the error and a hint on standard error, nothing written.
-    printf 'The theory\nof \x80 evolution\n' >"$dir/bad.txt"
-    cp "$dir/VESPIK.CMP" "$dir/keep"
-    run "$dir" "$tool" pack bad.txt -o VESPIK.CMP
-    expect_status "refused text" 1
-    expect_out "refused text" ''
-    [ "$(wc -l <"$err")" = 2 ] || fail "refused text: not two lines on standard error: $(cat "$err")"
-    cmp -s "$dir/keep" "$dir/VESPIK.CMP" || fail "refused text: VESPIK.CMP was changed"
-    # A failure after the new file was begun: it goes, the old one stays.
-    printf 'no count\n' >"$dir/bad.cmp"
-    cp "$dir/back.txt" "$dir/keep"
+    put "$dir/bad.txt" 'The theory\r\nof \x80 evolution\r\n'
+    run "$dir" "$tool" pack bad.txt -o OUT.CMP
+    expect_run "refused text" 1 '' "bad.txt:2:4: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character\r\nbad.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for words; the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t ASCII//TRANSLIT\r\n"
+    expect_bytes "refused text, OUT.CMP as it was" "$dir/OUT.CMP" "$packed"
+    put "$dir/bad.cmp" 'no count\r\n'
     run "$dir" "$tool" unpack bad.cmp -o back.txt
-    expect_status "unpack of a file with no count" 1
-    cmp -s "$dir/keep" "$dir/back.txt" || fail "failed unpack: back.txt was changed"
-    local file
-    for file in "$dir"/* "$dir"/.[!.]*; do
-        [ -e "$file" ] || continue
-        case ${file##*/} in
-        text | OUT.CMP | VESPIK.CMP | back.txt | again.cmp | bad.txt | bad.cmp | keep) ;;
-        *) fail "a file was left behind: ${file##*/}" ;;
-        esac
+    expect_run "refused sayings file" 1 '' 'vespik-file: bad.cmp: no count at its head, so vespik cannot read it (try vespik-file check)\r\n'
+    expect_bytes "refused sayings file, back.txt as it was" "$dir/back.txt" "$text"
+    expect_names "after the runs" "$dir" OUT.CMP back.txt bad.cmp bad.txt text
+}
+
+# check reads a sayings file as bytes, its lines ending in CR LF as an editor
+# of Windows writes them and 0x1A in one, from a file and from standard
+# input, and reports with CR LF.
+file_check() {
+    local dir name
+    local cr='note: CR byte in the line: vespik prints it as it is, as part of the saying\r\n'
+    dir=$(new_dir)
+    put "$dir/crlf.cmp" '3\r\nThe theory\r\nof \x80\r\nis \x1a here\r\n'
+    for name in crlf.cmp '<stdin>'; do
+        if [ "$name" = crlf.cmp ]; then
+            run "$dir" "$tool" check crlf.cmp
+        else
+            run -i crlf.cmp "$dir" "$tool" check
+        fi
+        expect_run "check $name" 0 "$name:2:11: $cr$name:3:5: $cr$name:4:4: $control_warning$name:4:10: $cr$name: 3 sayings, 32 bytes, 8 bytes saved by word codes; 0 problems, 3 notes, 1 warning\r\n"
     done
+}
+
+# pack -d % reads CR LF entries as bytes (the delimiter line with its CR, 0x1A
+# in an entry, warned of at its column in the text); unpack -d % writes them
+# with CR LF, and pack -d % of that gives back the same file.
+file_entries() {
+    local dir
+    local text='Doubt is a good teacher,\r\nbut a poor \x1a master.\r\n\t-- An old saying\r\n%%\r\n\r\n%%\r\nThe evidence decides, if we let it.\r\n%%\r\n'
+    local packed='2\nDoubt \x88 a \xc7 teac\xccr, but a po\xd5 \x1a m\xb8ter. -- An old say\xbag\n\x93 \x8b decides, \xce \xc9 let \xbf.\n'
+    local entries='Doubt is a good teacher, but a poor \x1a master. -- An old saying\r\n%%\r\nThe evidence decides, if we let it.\r\n%%\r\n'
+    dir=$(new_dir)
+    put "$dir/text" "$text"
+    run "$dir" "$tool" pack -d % text
+    expect_run "pack -d %" 0 "$packed" "text:2:12: $control_warning"
+    put "$dir/OUT.CMP" "$packed"
+    run "$dir" "$tool" unpack -d % OUT.CMP -o back.txt
+    expect_run "unpack -d % -o back.txt" 0 ''
+    expect_bytes "unpack -d % -o back.txt" "$dir/back.txt" "$entries"
+    run "$dir" "$tool" pack -d % back.txt
+    expect_run "pack -d % of what unpack -d % wrote" 0 "$packed" "back.txt:1:37: $control_warning"
+    expect_names "after the runs" "$dir" OUT.CMP back.txt text
 }
 
 # The whole sample packs to the same bytes from LF and CR LF text (and, given
@@ -353,17 +342,15 @@ sample_collection() {
     run "$dir" "$tool" unpack lf.cmp
     expect_status "unpack of the sample" 0
     cmp "$dir/crlf.txt" "$out" >&2 || fail "the sample does not unpack to its text with CR LF"
-    [ "$(wc -c <"$dir/lf.cmp")" -lt "$(wc -c <"$text")" ] || fail "the packed sample is not smaller"
 }
 
 # An interrupt while -o OUT is being written removes the new file, although it
 # is still open (Windows refuses to delete an open file unless it allows it),
 # and leaves OUT as it was.
 file_interrupt() {
-    local dir i file
+    local dir i
     dir=$(new_dir)
     echo "the old text" >"$dir/OUT.txt"
-    cp "$dir/OUT.txt" "$dir/keep"
     mkfifo "$dir/fifo"
     run -b -i fifo "$dir" "$tool" unpack -o OUT.txt
     exec 7>"$dir/fifo"
@@ -384,11 +371,10 @@ file_interrupt() {
     wait "$pid"
     status=$?
     exec 7>&-
-    [ "$status" != 0 ] || fail "an interrupted unpack ended with status 0"
-    cmp -s "$dir/keep" "$dir/OUT.txt" || fail "the interrupt changed OUT.txt"
-    for file in "$dir"/OUT.txt.*; do
-        [ -e "$file" ] && fail "the interrupt left ${file##*/} behind"
-    done
+    # Status 3 is how the C runtime of Windows ends a program on a signal.
+    expect_run "the interrupted unpack" 3 ''
+    expect_bytes "OUT.txt after the interrupt" "$dir/OUT.txt" 'the old text\n'
+    expect_names "after the interrupt" "$dir" OUT.txt fifo
 }
 
 # A full disk behind standard output: one line with the cause on standard
@@ -398,18 +384,18 @@ write_error() {
     dir=$(new_dir)
     sayings_file "$dir" "3\n$(repeat 3 'The theory\n')"
     run -o /dev/full "$dir" "$vespik" 2
-    expect_err "vespik, short" 'vespik: standard output: No space left on device\r\n'
+    expect_bytes "vespik, short" "$err" 'vespik: standard output: No space left on device\r\n'
     expect_status "vespik, short" 1
     sayings_file "$dir" "3000\n$(repeat 3000 '\x80 and \x93 \x82 of it all, a line of some length\n')"
     run -o /dev/full "$dir" "$vespik" 2999
-    expect_err "vespik, long" 'vespik: standard output: No space left on device\r\n'
+    expect_bytes "vespik, long" "$err" 'vespik: standard output: No space left on device\r\n'
     expect_status "vespik, long" 1
     printf 'The theory\nof evolution\n' >"$dir/text"
     run -o /dev/full "$dir" "$tool" pack text
-    expect_err "pack" 'vespik-file: standard output: No space left on device\r\n'
+    expect_bytes "pack" "$err" 'vespik-file: standard output: No space left on device\r\n'
     expect_status "pack" 1
     run -o /dev/full "$dir" "$tool" unpack VESPIK.CMP
-    expect_err "unpack" 'vespik-file: standard output: No space left on device\r\n'
+    expect_bytes "unpack" "$err" 'vespik-file: standard output: No space left on device\r\n'
     expect_status "unpack" 1
 }
 
