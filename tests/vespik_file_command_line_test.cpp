@@ -2,6 +2,7 @@
 // which a file, a terminal where a sayings file should come, and file names
 // that would break a message.
 #include "command_runner.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-const std::string three = "The theory\nof evolution\nis it\n";
-const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 const std::string usage_start = "Usage: vespik-file pack [TEXT...] [-o OUT]\n";
 
 TEST(CommandLine, OptionArgumentsAndTheEndOfOptions) {

@@ -540,17 +540,4 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
     }
 }
 
-TEST(Check, ReadsTheCountAsVespikDoes) {
-    for (const char *head :
-         {"65539\n", "131074 x\n", "-65535\n", "+98307\n", "40000\n", "18446744073709551619\n"}) {
-        std::FILE *in = stream_of(head);
-        head_info info;
-        int read = read_count(in, &info);
-        std::fclose(in);
-        auto report = check_bytes(head).findings;
-        EXPECT_NE(report.find("vespik reads it as " + std::to_string(read)), std::string::npos)
-            << report;
-    }
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 // (but a regular file replaced only whole), a terminal refused, signals and
 // closed standard streams met without a file left behind or read wrongly.
 #include "command_runner.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@
 #include <vector>
 
 namespace {
-
-const std::string three = "The theory\nof evolution\nis it\n";
-const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
-const std::string old_out = "2\nold\nfile\n";
-
-command tool(const std::string &dir, std::vector<std::string> args) {
-    command c;
-    c.program = VESPIK_FILE_PROGRAM;
-    c.args = std::move(args);
-    c.dir = dir;
-    c.timeout_seconds = 60;
-    return c;
-}
 
 // Makes O_TMPFILE fail, so that the named temporary beside OUT is written.
 void without_unnamed_files(command &c) {
@@ -488,7 +476,7 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             c.make(s);
             if (::testing::Test::HasFatalFailure())
                 return;
-            auto command = tool(s.dir, c.args);
+            auto command = vespik_file_in(s.dir, c.args);
             command.input_path = s.input;
             if (named)
                 without_unnamed_files(command);
@@ -563,8 +551,8 @@ TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
             else
                 write_file(dir + "/scratch/in.txt", three);
             write_file(dir + "/OUT.CMP", old_out);
-            auto command =
-                tool(dir, {"pack", c.piped ? in->path : "scratch/in.txt", "-o", "OUT.CMP"});
+            auto command = vespik_file_in(
+                dir, {"pack", c.piped ? in->path : "scratch/in.txt", "-o", "OUT.CMP"});
             command.env = {"TMPDIR=" + dir + c.tmpdir};
             if (named)
                 without_unnamed_files(command);
@@ -603,7 +591,7 @@ TEST(Pack, RefusesToWriteToATerminal) {
         std::string dir = make_temp_dir();
         write_file(dir + "/in.txt", three);
         write_file(dir + "/in.CMP", three_packed);
-        auto command = tool(dir, c.args);
+        auto command = vespik_file_in(dir, c.args);
         command.input_path = dir + "/in.txt";
         command.terminal_output = true;
         auto r = run(command);
@@ -631,7 +619,7 @@ TEST(Usage, ASayingsFileNamedLastForPackSuggestsO) {
     };
     std::string dir = make_temp_dir();
     for (const auto &c : cases) {
-        auto r = run(tool(dir, c.args));
+        auto r = run(vespik_file_in(dir, c.args));
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -843,7 +831,7 @@ TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
         write_file(dir + "/in.txt", c.text);
         write_file(dir + "/in.CMP", three_packed);
         write_file(dir + "/OUT.CMP", old_out);
-        auto command = tool(dir, c.args);
+        auto command = vespik_file_in(dir, c.args);
         command.input_path = dir + "/in.txt";
         command.close_input = c.input;
         command.close_output = c.output;

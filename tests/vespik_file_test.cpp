@@ -3,6 +3,7 @@
 // leaves an existing OUT as it was and no temporary beside it, and one line
 // says what failed.
 #include "command_runner.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace {
-
-const std::string three = "The theory\nof evolution\nis it\n";
-const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 
 TEST(Usage, ErrorsAreStatusTwoWithAHint) {
     struct usage_case {
@@ -220,7 +218,7 @@ TEST(Failures, ReadAndWriteErrorsNameTheFileAndTheReason) {
 TEST(Out, ReplacesAnOldFileAndKeepsItsPermissions) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);
-    write_file(dir + "/VESPIK.CMP", "2\nold\nfile\n");
+    write_file(dir + "/VESPIK.CMP", old_out);
     chmod((dir + "/VESPIK.CMP").c_str(), 0640);
     auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -309,7 +307,7 @@ TEST(Out, FailingHalfWayLeavesItAsItWas) {
         write_file(work + "/in.txt", text);
         write_file(work + "/big.CMP", packed.out);
         for (const char *out : {"/OUT.CMP", "/out.txt"}) {
-            write_file(work + out, "2\nold\nfile\n");
+            write_file(work + out, old_out);
             make_old(work + out);
         }
         const auto before = names_in(work);

@@ -11,13 +11,8 @@
 
 namespace {
 
-command vespik_file(const std::string &dir, std::vector<std::string> args, std::string input = "") {
-    return command{
-        VESPIK_FILE_PROGRAM, std::move(args), dir, std::nullopt, std::move(input), "", false};
-}
-
 TEST(VespikFileText, HelpFitsEightyColumnsAndTellsOfTheDelimiter) {
-    auto r = run(vespik_file(make_temp_dir(), {"--help"}));
+    auto r = run(vespik_file_in(make_temp_dir(), {"--help"}));
     EXPECT_EQ(r.status, 0);
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
@@ -37,7 +32,7 @@ TEST(VespikFileText, TheDelimiterIsGivenAsAnyOptionOfPack) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", text);
     for (const auto &args : forms) {
-        auto r = run(vespik_file(dir, args, dir + "/in.txt"));
+        auto r = run(vespik_file_in(dir, args, dir + "/in.txt"));
         EXPECT_EQ(r.status, 0) << args[1];
         EXPECT_EQ(r.out, packed) << args[1];
         EXPECT_EQ(r.err, "") << args[1];
@@ -58,7 +53,7 @@ TEST(VespikFileText, TheDelimiterIsGivenAsAnyOptionOfPack) {
          "vespik-file: unknown option '--delimiter=%' for check" + hint},
     };
     for (const auto &c : usage) {
-        auto r = run(vespik_file(dir, c.args));
+        auto r = run(vespik_file_in(dir, c.args));
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -68,7 +63,7 @@ TEST(VespikFileText, TheDelimiterIsGivenAsAnyOptionOfPack) {
 TEST(VespikFileText, PackWarnsOfEmptySayingsAndStillWritesTheFile) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", "a\n\nb\n\n");
-    auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+    auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
     EXPECT_EQ(r.status, 0);
     const std::string warning = ": warning: empty saying (a blank line): when vespik chooses it, "
                                 "it prints only an empty line\n";
@@ -79,7 +74,7 @@ TEST(VespikFileText, PackWarnsOfEmptySayingsAndStillWritesTheFile) {
 TEST(VespikFileText, ARefusalNamesTheWholeTextInItsHint) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", "caf\xc3\xa9\nb\n");
-    auto r = run(vespik_file(dir, {"pack", "-o", "VESPIK.CMP"}, dir + "/in.txt"));
+    auto r = run(vespik_file_in(dir, {"pack", "-o", "VESPIK.CMP"}, dir + "/in.txt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "<stdin>:1:4: error: character U+00E9 is not 7-bit text\n"
                      "<stdin>: hint: a sayings file holds 7-bit text only, since bytes of 0x80 "
@@ -140,7 +135,7 @@ TEST(VespikFileText, PackRefusesTextsThatAreNoSayingsOfOneLineEach) {
         SCOPED_TRACE(c.what);
         std::string dir = make_temp_dir();
         write_file(dir + "/in.txt", c.text);
-        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "in.txt" + c.err);
         EXPECT_EQ(r.out, "");
@@ -154,7 +149,7 @@ TEST(VespikFileText, PackRefusesTextsThatAreNoSayingsOfOneLineEach) {
     for (const auto &[text, file] : packed) {
         std::string dir = make_temp_dir();
         write_file(dir + "/in.txt", text);
-        auto r = run(vespik_file(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
+        auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), file);
     }
@@ -232,7 +227,7 @@ TEST(VespikFileText, PackMakesOneFileOfSeveralTexts) {
         args.insert(args.end(), {"-o", "VESPIK.CMP"});
         // Standard input, when it is among them, reads in.txt.
         bool piped = std::find(c.args.begin(), c.args.end(), "-") != c.args.end();
-        auto r = run(vespik_file(dir, args, piped ? dir + "/in.txt" : ""));
+        auto r = run(vespik_file_in(dir, args, piped ? dir + "/in.txt" : ""));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         auto names = names_in(dir);
@@ -306,7 +301,7 @@ TEST(VespikFileText, CheckWarnsOfEmptySayingsAndControlBytesWithStatusZero) {
     std::string dir = make_temp_dir();
     for (const auto &c : cases) {
         write_file(dir + "/f.CMP", c.file);
-        auto r = run(vespik_file(dir, {"check", "f.CMP"}));
+        auto r = run(vespik_file_in(dir, {"check", "f.CMP"}));
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
