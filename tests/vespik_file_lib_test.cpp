@@ -122,7 +122,12 @@ const std::string control = " in the saying: vespik prints it as it is, and a te
 std::string listed_lines_of(int first, int count, const std::string &finding, int column = 1) {
     std::string lines;
     for (int line = first; line < first + count; ++line)
-        lines += "t.txt:" + std::to_string(line) + ":" + std::to_string(column) + ": " + finding;
+        lines.append("t.txt:")
+            .append(std::to_string(line))
+            .append(":")
+            .append(std::to_string(column))
+            .append(": ")
+            .append(finding);
     return lines;
 }
 
@@ -133,12 +138,9 @@ std::string lines_of(const std::string &line, int count) {
     return text;
 }
 
+// A character of UTF-8 on each of count lines from the first on.
 std::string eight_bit_errors(int count) {
-    std::string errors;
-    for (int line = 1; line <= count; ++line)
-        errors +=
-            "t.txt:" + std::to_string(line) + ":2: error: character U+00E9 is not 7-bit text\n";
-    return errors;
+    return listed_lines_of(1, count, "error: character U+00E9 is not 7-bit text\n", 2);
 }
 
 TEST(Pack, WritesTheCountThenTheCodedLines) {
