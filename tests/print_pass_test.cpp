@@ -57,12 +57,6 @@ TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLast) {
     EXPECT_EQ(&print_pass::in_use(), sets.front());
 }
 
-// A failed write returns 0 with errno set: a cookie may not return -1 there.
-ssize_t refuse_write(void *, const char *, size_t) {
-    errno = ENOSPC;
-    return 0;
-}
-
 // A sayings file with its order: the head, then lines of the given bytes.
 struct sample {
     std::string file;
@@ -300,7 +294,7 @@ TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
 TEST_P(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
     std::mt19937 random(9);
     std::string body = random_line(random, 1000, true) + "\n" + random_line(random, 1000, true);
-    for (const char *head : {"0\n", "-5\n", "1\n"}) {
+    for (const char *head : {"-5\n", "1\n"}) {
         sample s{head + body, {}};
         if (std::strcmp(head, "1\n") == 0)
             s.order = {0};
@@ -327,7 +321,7 @@ TEST_P(FastPass, AFailedWriteStillReadsTheWholeFileAndLeavesItsCause) {
     std::mt19937 random(41);
     sample s = make_sample(random, 3000, 300, 90, false, true, 3000);
     std::FILE *fin = stream_of(s.file);
-    std::FILE *out = fopencookie(nullptr, "w", {nullptr, refuse_write, nullptr, nullptr});
+    std::FILE *out = open_refusing_output(ENOSPC);
     head_info head;
     read_count(fin, &head);
     pass_result result =

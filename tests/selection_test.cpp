@@ -47,7 +47,7 @@ TEST(Seed, LowSixteenBitsOfTheClockShiftedRightByOne) {
 }
 
 TEST(ChooseSayings, SeedZeroThreeOfTenRepeatsADrawAndMarksItTwice) {
-    // Draws 0, 0 (again), 6, 2 from the values 0, 346, ... modulo 10.
+    // Draws 0, 6, 0 (again), 2 from the values 0, 346, 130, ... modulo 10.
     auto order = choose(0, 10, 3);
     EXPECT_EQ(order, (std::vector<std::int16_t>{2, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
 }
@@ -76,14 +76,12 @@ TEST(ChooseSayings, NothingIsDrawnForZeroNegativeOrASingleSaying) {
 
 TEST(ChooseSayings, DrawsConsumeOneValuePerTryAndNothingElse) {
     generator::srand(0);
-    std::vector<std::int16_t> order(10);
-    choose_sayings(order.data(), 10, 3); // four draws: 0, 0, 6, 2
-    generator::srand(0);
     for (int i = 0; i < 4; ++i)
         generator::rand();
     std::int16_t expected_next = generator::rand();
     generator::srand(0);
-    choose_sayings(order.data(), 10, 3);
+    std::vector<std::int16_t> order(10);
+    choose_sayings(order.data(), 10, 3); // four draws: 0, 6, 0, 2
     EXPECT_EQ(generator::rand(), expected_next);
 }
 

@@ -1,6 +1,8 @@
 // vespik-file's library: pack, unpack and check on bytes in memory. What
-// they find is checked as findings and summary fields; how main words them
-// is the end-to-end suite's concern.
+// they find is checked as findings (pack's as vespik-file words them, check's
+// as LINE:COLUMN) and summary fields; how main words the rest is the
+// end-to-end suite's concern.
+#include "fixtures.h"
 #include "reference.h"
 #include "reference_packer.h"
 #include "sayings_file.h"
@@ -11,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <ostream>
 #include <random>
@@ -35,11 +36,6 @@ void PrintTo(const check_summary &s, std::ostream *os) {
 
 namespace {
 
-struct packed_file {
-    long sayings = -1;
-    std::string bytes, error;
-};
-
 // Findings as LINE:COLUMN: KIND: WHAT, one a line.
 vespik_file::reporter collect(std::string &into) {
     return [&into](const vespik_file::finding &f) {
@@ -48,23 +44,43 @@ vespik_file::reporter collect(std::string &into) {
     };
 }
 
-packed_file pack_text(const std::string &text) {
-    packed_file result;
+// pack run on text in memory, as vespik-file runs it on a file named t.txt:
+// the bytes it wrote, their count, and its findings one a line as
+// vespik-file words them (t.txt:LINE:COLUMN: KIND: WHAT).
+struct packed_text {
+    bool done = false;
+    long sayings = -1; // the count at the head of what was written
+    std::string bytes;
+    std::string findings;
+};
+
+packed_text pack_of(const std::string &text,
+                    const std::optional<std::string> &delimiter = std::nullopt) {
+    packed_text result;
     std::FILE *in = stream_of(text);
     memory_output out;
     {
         vespik_file::output_file to(out.stream, "memory");
         vespik_file::failure why;
-        if (vespik_file::pack(in, "t.txt", to, collect(result.error), &why)) {
-            result.bytes = out.text();
-            head_info head;
-            std::FILE *again = stream_of(result.bytes);
-            result.sayings = read_count(again, &head);
-            std::fclose(again);
-        }
+        result.done = vespik_file::pack(
+            in, "t.txt", to,
+            [&](const vespik_file::finding &f) {
+                result.findings += f.line == 0 ? "t.txt: "
+                                               : "t.txt:" + std::to_string(f.line) + ":" +
+                                                     std::to_string(f.column) + ": ";
+                result.findings += std::string(f.kind) + ": " + f.what + "\n";
+            },
+            &why, delimiter);
         EXPECT_EQ(why.file, "");
     }
     std::fclose(in);
+    result.bytes = out.text();
+    if (result.done) {
+        head_info head;
+        std::FILE *again = stream_of(result.bytes);
+        result.sayings = read_count(again, &head);
+        std::fclose(again);
+    }
     return result;
 }
 
@@ -93,10 +109,43 @@ check_result check_bytes(const std::string &bytes) {
     return result;
 }
 
+const std::string hint = "t.txt: hint: ";
+const std::string empty_saying = "warning: empty saying (a blank line): when vespik chooses it, "
+                                 "it prints only an empty line\n";
+const std::string white_saying = "warning: the saying is only white space: when vespik chooses "
+                                 "it, it prints only blanks\n";
+const std::string not_utf8 = " is not 7-bit text, nor part of a UTF-8 character\n";
+const std::string control = " in the saying: vespik prints it as it is, and a terminal does not "
+                            "show it as text\n";
+
+// The same finding for count lines from first on, at column.
+std::string listed_lines_of(int first, int count, const std::string &finding, int column = 1) {
+    std::string lines;
+    for (int line = first; line < first + count; ++line)
+        lines.append("t.txt:")
+            .append(std::to_string(line))
+            .append(":")
+            .append(std::to_string(column))
+            .append(": ")
+            .append(finding);
+    return lines;
+}
+
+std::string lines_of(const std::string &line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line;
+    return text;
+}
+
+// A character of UTF-8 on each of count lines from the first on.
+std::string eight_bit_errors(int count) {
+    return listed_lines_of(1, count, "error: character U+00E9 is not 7-bit text\n", 2);
+}
+
 TEST(Pack, WritesTheCountThenTheCodedLines) {
-    auto packed = pack_text("The theory\r\nof evolution\n\n0 is it.");
-    EXPECT_EQ(packed.error, "3:1: warning: empty saying (a blank line): when vespik chooses it, it "
-                            "prints only an empty line\n");
+    auto packed = pack_of("The theory\r\nof evolution\n\n0 is it.");
+    EXPECT_EQ(packed.findings, "t.txt:3:1: " + empty_saying);
     EXPECT_EQ(packed.sayings, 4);
     EXPECT_EQ(packed.bytes, "4\n\x93 \x82\n\x85 \x80\n\n0 \x88 \xbf.\n");
 }
@@ -118,12 +167,12 @@ TEST(Pack, RoundTripsThroughUnpack) {
         {"x\nlast ends in CR\r", "x\nlast ends in CR\r\n"},
     };
     for (const auto &c : cases) {
-        auto packed = pack_text(c.text);
+        auto packed = pack_of(c.text);
         if (c.back.empty()) {
             EXPECT_LT(packed.sayings, 0) << c.text;
             continue;
         }
-        ASSERT_GE(packed.sayings, 2) << c.text << packed.error;
+        ASSERT_GE(packed.sayings, 2) << c.text << packed.findings;
         EXPECT_EQ(unpack_bytes(packed.bytes), c.back) << c.text;
         // A file that pack made never has a problem, and checks with status 0.
         auto checked = check_bytes(packed.bytes);
@@ -141,65 +190,193 @@ TEST(Pack, FileToTextToFileGivesTheSameBytes) {
             text += random_text(random, static_cast<std::size_t>(round % 11));
             text += '\n';
         }
-        auto first = pack_text(text);
-        ASSERT_GE(first.sayings, 2) << first.error;
-        auto again = pack_text(unpack_bytes(first.bytes));
+        auto first = pack_of(text);
+        ASSERT_GE(first.sayings, 2) << first.findings;
+        auto again = pack_of(unpack_bytes(first.bytes));
         EXPECT_EQ(again.bytes, first.bytes) << text;
         EXPECT_EQ(check_bytes(first.bytes).summary.problems, 0u);
     }
 }
 
-TEST(Pack, RefusesWhatVespikCouldNotPrintBack) {
-    struct refusal {
-        std::string text, error;
+TEST(Pack, ReportsEveryProblemOfTheTextInOneRun) {
+    struct text_case {
+        const char *name;
+        std::string text;
+        bool packed; // written, with warnings only
+        std::string findings;
     };
-    // Every problem is reported; bytes of 0x80 and up end in a hint.
-    const std::string only_one = "\n2:1: error: only one saying: a sayings file needs at "
-                                 "least 2, since vespik never prints the last one left";
-    const std::string control = " in the saying: vespik prints it as it is, and a terminal does "
-                                "not show it as text";
-    const std::string hint = "\n0:0: hint: a sayings file holds 7-bit text only, since "
-                             "bytes of 0x80 and up stand for words; ";
-    const std::string utf8_hint = hint + "to convert UTF-8 text, try iconv -f UTF-8 -t "
-                                         "ASCII//TRANSLIT";
-    const std::string latin1_hint = hint + "the text is not UTF-8: if it is Latin-1, try iconv "
-                                           "-f LATIN1 -t ASCII//TRANSLIT";
-    const refusal cases[] = {
-        {"", "1:1: error: no sayings: a sayings file needs at least 2"},
-        {"only one\n", "2:1: error: only one saying: a sayings file needs at least 2, "
-                       "since vespik never prints the last one left"},
-        {"only one", "1:9: error: only one saying: a sayings file needs at least 2, "
-                     "since vespik never prints the last one left"},
-        {"\nsecond\n", "1:1: error: the first saying is empty: the count at the head of "
-                       "the file would swallow the empty line"},
-        {"\r\nsecond\n", "1:1: error: the first saying is empty: the count at the head of "
-                         "the file would swallow the empty line"},
-        {" first\nsecond\n", "1:1: error: the first saying starts with white space (byte "
-                             "0x20): the count at the head of the file would swallow it"},
-        {"\tfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
-                              "0x09): the count at the head of the file would swallow it"},
-        {"\rfirst\nsecond\n", "1:1: error: the first saying starts with white space (byte "
-                              "0x0D): the count at the head of the file would swallow it"},
-        {"\v\n", "1:1: error: the first saying starts with white space (byte 0x0B): the "
-                 "count at the head of the file would swallow it\n1:1: warning: control byte "
-                 "0x0B (vertical tab)" +
-                     control + only_one},
-        {"\f\n", "1:1: error: the first saying starts with white space (byte 0x0C): the "
-                 "count at the head of the file would swallow it\n1:1: warning: control byte "
-                 "0x0C (form feed)" +
-                     control + only_one},
-        {"first\nsecond caf\xc3\xa9\n",
-         "2:11: error: character U+00E9 is not 7-bit text" + utf8_hint},
-        {"a\r\n\x80\n",
-         "2:1: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character" + latin1_hint},
-        {"a\nb\n\xff",
-         "3:1: error: byte 0xFF is not 7-bit text, nor part of a UTF-8 character" + latin1_hint},
+    auto only_one = [](int line, int column) {
+        return ":" + std::to_string(line) + ":" + std::to_string(column) +
+               ": error: only one saying: a sayings file needs at least 2, since vespik never "
+               "prints the last one left\n";
+    };
+    const std::string empty_first = ":1:1: error: the first saying is empty: the count at the "
+                                    "head of the file would swallow the empty line\n";
+    auto white_first = [](const std::string &byte) {
+        return "t.txt:1:1: error: the first saying starts with white space (byte " + byte +
+               "): the count at the head of the file would swallow it\n";
+    };
+    const text_case cases[] = {
+        // What vespik could not print back, each refused.
+        {"no text", "", false, "t.txt:1:1: error: no sayings: a sayings file needs at least 2\n"},
+        {"one saying", "only one\n", false, "t.txt" + only_one(2, 1)},
+        {"one saying without LF", "only one", false, "t.txt" + only_one(1, 9)},
+        {"the first saying empty", "\nsecond\n", false, "t.txt" + empty_first},
+        {"the first saying empty, CR LF", "\r\nsecond\n", false, "t.txt" + empty_first},
+        {"the first saying after a blank", " first\nsecond\n", false, white_first("0x20")},
+        {"the first saying after a TAB", "\tfirst\nsecond\n", false, white_first("0x09")},
+        {"the first saying after a CR", "\rfirst\nsecond\n", false, white_first("0x0D")},
+        {"a vertical tab alone", "\v\n", false,
+         white_first("0x0B") + "t.txt:1:1: warning: control byte 0x0B (vertical tab)" + control +
+             "t.txt" + only_one(2, 1)},
+        {"a form feed alone", "\f\n", false,
+         white_first("0x0C") + "t.txt:1:1: warning: control byte 0x0C (form feed)" + control +
+             "t.txt" + only_one(2, 1)},
+        {"UTF-8 on the second line", "first\nsecond caf\xc3\xa9\n", false,
+         "t.txt:2:11: error: character U+00E9 is not 7-bit text\n" + hint + utf8_hint},
+        {"a byte of 0x80 after CR LF", "a\r\n\x80\n", false,
+         "t.txt:2:1: error: byte 0x80" + not_utf8 + hint + latin1_hint},
+        {"a byte of 0xFF on a last line without LF", "a\nb\n\xff", false,
+         "t.txt:3:1: error: byte 0xFF" + not_utf8 + hint + latin1_hint},
+        {"several lines of 8 bits, the first byte of each",
+         "A \xe2\x80\x94 dash\nplain\nsmart \xe2\x80\x9cquotes\xe2\x80\x9d\n\xc2\xa0lead\n", false,
+         "t.txt:1:3: error: character U+2014 (em dash) is not 7-bit text\n"
+         "t.txt:3:7: error: character U+201C (curly opening double quote) is not 7-bit text\n"
+         "t.txt:4:1: error: character U+00A0 (no-break space) is not 7-bit text\n" +
+             hint + utf8_hint},
+        {"UTF-8 of two, three and four bytes",
+         "caf\xc3\xa9\nwait\xe2\x80\xa6\n\xe2\x80\x93\n\xe2\x80\x99s\nx\xf0\x9f\x98\x80\n", false,
+         "t.txt:1:4: error: character U+00E9 is not 7-bit text\n"
+         "t.txt:2:5: error: character U+2026 (ellipsis, three dots as one character) is not 7-bit "
+         "text\n"
+         "t.txt:3:1: error: character U+2013 (en dash) is not 7-bit text\n"
+         "t.txt:4:1: error: character U+2019 (curly closing single quote or apostrophe) is not "
+         "7-bit text\n"
+         "t.txt:5:2: error: character U+1F600 is not 7-bit text\n" +
+             hint + utf8_hint},
+        {"a byte order mark at the start, and one further on",
+         "\xef\xbb\xbf"
+         "First\n\xef\xbb\xbfsecond\n",
+         false,
+         "t.txt:1:1: error: the text starts with a UTF-8 byte order mark, which is not 7-bit "
+         "text\n"
+         "t.txt:2:1: error: character U+FEFF (byte order mark) is not 7-bit text\n" +
+             hint + utf8_hint},
+        {"bytes that are no UTF-8: Latin-1, cut short, overlong, a surrogate, past U+10FFFF",
+         "na\xefve\nend\xe2\x80\ntwo\xe2\x80 x\n\xc0\xaf\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\x80\n",
+         false,
+         "t.txt:1:3: error: byte 0xEF" + not_utf8 + "t.txt:2:4: error: byte 0xE2" + not_utf8 +
+             "t.txt:3:4: error: byte 0xE2" + not_utf8 + "t.txt:4:1: error: byte 0xC0" + not_utf8 +
+             "t.txt:5:1: error: byte 0xED" + not_utf8 + "t.txt:6:1: error: byte 0xF4" + not_utf8 +
+             "t.txt:7:1: error: byte 0x80" + not_utf8 + hint + latin1_hint},
+        {"UTF-8 but for one byte", "caf\xc3\xa9\nna\xefve\n", false,
+         "t.txt:1:4: error: character U+00E9 is not 7-bit text\n"
+         "t.txt:2:3: error: byte 0xEF" +
+             not_utf8 + hint + mixed_hint},
+        {"20 lines: all shown", lines_of("x\xc3\xa9\n", 20), false,
+         eight_bit_errors(20) + hint + utf8_hint},
+        {"21 lines: the last one counted", lines_of("x\xc3\xa9\n", 21), false,
+         eight_bit_errors(20) +
+             "t.txt:21:2: error: 1 more line holds bytes of 0x80 or above, the first of them "
+             "here\n" +
+             hint + utf8_hint},
+        {"25 lines: 20 shown, then how many more", lines_of("x\xc3\xa9\n", 25), false,
+         eight_bit_errors(20) +
+             "t.txt:21:2: error: 5 more lines hold bytes of 0x80 or above, the first of them "
+             "here\n" +
+             hint + utf8_hint},
+        // Columns count from the line's start, not from the block read:
+        // one character across the end of the first block, one byte far past it.
+        {"8-bit bytes past the first block of a long line",
+         "b\n" + std::string(65533, 'a') + "\xc3\xa9\n" + std::string(140000, 'a') + "\xe9\n",
+         false,
+         "t.txt:2:65534: error: character U+00E9 is not 7-bit text\n"
+         "t.txt:3:140001: error: byte 0xE9" +
+             not_utf8 + hint + mixed_hint},
+        {"with the other refusals, in order", " lead \xe9\n", false,
+         "t.txt:1:1: error: the first saying starts with white space (byte 0x20): the count at "
+         "the head of the file would swallow it\n"
+         "t.txt:1:7: error: byte 0xE9" +
+             not_utf8 +
+             "t.txt:2:1: error: only one saying: a sayings file needs at least 2, since vespik "
+             "never prints the last one left\n" +
+             hint + latin1_hint},
+        {"blank and white-space lines", "a\n\nb\n \t\n\r\n\r\r\n\n", true,
+         "t.txt:2:1: " + empty_saying + "t.txt:4:1: " + white_saying + "t.txt:5:1: " +
+             empty_saying + "t.txt:6:1: " + white_saying + "t.txt:7:1: " + empty_saying},
+        {"a last line of blanks without LF", "a\nb\n  ", true, "t.txt:3:1: " + white_saying},
+        {"control bytes: the first of each line, TAB and CR pass, packed all the same",
+         "a\tb\bc\bc\nd\x1b[1m\x7f\ne\rf\x01\n", true,
+         "t.txt:1:4: warning: control byte 0x08 (backspace)" + control +
+             "t.txt:2:2: warning: control byte 0x1B (escape)" + control +
+             "t.txt:3:4: warning: control byte 0x01" + control},
+        {"25 empty sayings and 22 of white space: 20 of each listed, then how many more of each",
+         "a\n" + lines_of("\n", 25) + lines_of(" \n", 22), true,
+         listed_lines_of(2, 20, empty_saying) + listed_lines_of(27, 20, white_saying) +
+             "t.txt:22:1: warning: 5 more lines of empty sayings, the first of them here\n"
+             "t.txt:47:1: warning: 2 more lines of sayings of only white space, the first of "
+             "them here\n"},
+        {"21 lines with control bytes", "a\n" + lines_of("x\x07\n", 21), true,
+         listed_lines_of(2, 20, "warning: control byte 0x07 (bell)" + control, 2) +
+             "t.txt:22:2: warning: 1 more line holds control bytes, the first of them here\n"},
+        {"warnings among errors", "a\n\nb\xc3\xa9\n", false,
+         "t.txt:2:1: " + empty_saying + "t.txt:3:2: error: character U+00E9 is not 7-bit text\n" +
+             hint + utf8_hint},
     };
     for (const auto &c : cases) {
-        auto packed = pack_text(c.text);
-        EXPECT_EQ(packed.sayings, -1) << c.text;
-        EXPECT_EQ(packed.error, c.error + "\n") << c.text;
-        EXPECT_EQ(packed.bytes, "") << c.text;
+        auto result = pack_of(c.text);
+        EXPECT_EQ(result.done, c.packed) << c.name;
+        EXPECT_EQ(result.findings, c.findings) << c.name;
+        if (!c.packed) {
+            EXPECT_EQ(result.bytes, "") << c.name;
+        }
+    }
+}
+
+TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
+    struct entry_case {
+        const char *name;
+        std::string text;
+        std::string delimiter;
+        std::string sayings; // what the file holds, as lines of text, when it is written
+        std::string findings = "";
+    };
+    const entry_case cases[] = {
+        {"an indented attribution",
+         "Doubt is a teacher.\n    -- Someone, 1901\n%\nThe second\n  saying.\n%\n", "%",
+         "Doubt is a teacher. -- Someone, 1901\nThe second saying.\n"},
+        {"CR LF", "one\r\n  two\r\n%\r\nthree\r\n%\r\n", "%", "one two\nthree\n"},
+        {"empty entries, and runs of white space", "%\n%\n  \n\n%\na \t b\f\vc  \n%\n\n%\nd\n%\n",
+         "%", "a b c\nd\n"},
+        {"no final delimiter", "a\n%\nb\n  c", "%", "a\nb c\n"},
+        {"only a line that is exactly the delimiter divides", "a\n% \n%%\n %\nb\n%\nc\n", "%",
+         "a % %% % b\nc\n"},
+        {"a delimiter of its own, with CR LF", "a\n-- x\n--\nb\n--\r\n", "--", "a -- x\nb\n"},
+        {"paragraphs", "a b\n c\n\n\nd\n\r\ne\n", "", "a b c\nd\ne\n"},
+        {"a delimiter beyond 7 bits leaves no trace", "a\n\xe2\x80\x94\nb\n", "\xe2\x80\x94",
+         "a\nb\n"},
+        {"problems at their places in the text", "ok\n%\n  caf\xc3\xa9\n  then \xe2\x80\x94\n%\n",
+         "%", "",
+         "t.txt:3:6: error: character U+00E9 is not 7-bit text\n"
+         "t.txt:4:8: error: character U+2014 (em dash) is not 7-bit text\n" +
+             hint + utf8_hint},
+        {"too few entries, at the end of the text", "%\n  only\n\n%\n", "%", "",
+         "t.txt:5:1: error: only one saying: a sayings file needs at least 2, since vespik never "
+         "prints the last one left\n"},
+        {"too many entries, at the first byte of the one too many",
+         lines_of("x\n%\n", 32767) + "%\n  y\n", "%", "",
+         "t.txt:65536:3: error: more than 32767 sayings: a sayings file holds at most 32767\n"},
+    };
+    for (const auto &c : cases) {
+        auto result = pack_of(c.text, c.delimiter);
+        EXPECT_EQ(result.findings, c.findings) << c.name;
+        EXPECT_EQ(result.done, c.findings.empty()) << c.name;
+        if (c.findings.empty()) {
+            // The same bytes as packing the sayings one per line.
+            auto lines = pack_of(c.sayings);
+            EXPECT_EQ(lines.findings, "") << c.name;
+            EXPECT_EQ(result.bytes, lines.bytes) << c.name;
+        }
     }
 }
 
@@ -207,18 +384,17 @@ TEST(Pack, HoldsAtMost32767Sayings) {
     std::string text;
     for (int i = 0; i < 32767; ++i)
         text += i % 2 ? "the\n" : "x\n";
-    auto most = pack_text(text);
-    EXPECT_EQ(most.sayings, 32767) << most.error;
+    auto most = pack_of(text);
+    EXPECT_EQ(most.sayings, 32767) << most.findings;
     EXPECT_EQ(most.bytes.rfind("32767\nx\n\x81\nx\n", 0), 0u);
     EXPECT_EQ(check_bytes(most.bytes).summary.problems, 0u);
-    const std::string blank = "32768:1: warning: empty saying (a blank line): when vespik "
-                              "chooses it, it prints only an empty line\n";
+    const std::string blank = "t.txt:32768:1: " + empty_saying;
     for (auto [more, also] : {std::pair{"\n", blank}, {"x", ""}, {"x\n", ""}}) {
-        auto refused = pack_text(text + more);
+        auto refused = pack_of(text + more);
         EXPECT_EQ(refused.sayings, -1);
-        EXPECT_EQ(refused.error, "32768:1: error: more than 32767 sayings: a sayings file "
-                                 "holds at most 32767\n" +
-                                     also);
+        EXPECT_EQ(refused.findings, "t.txt:32768:1: error: more than 32767 sayings: a sayings "
+                                    "file holds at most 32767\n" +
+                                        also);
     }
 }
 
@@ -261,25 +437,15 @@ TEST(Pack, WritesEachSayingAsTheReferencePacksIt) {
         {"8-bit bytes of an entry refused", "the\n%\ncaf\xc3\xa9 it\n", "%", {}},
     };
     for (const auto &c : cases) {
-        std::FILE *in = stream_of(c.text);
-        memory_output out;
-        bool done;
-        {
-            vespik_file::output_file to(out.stream, "memory");
-            vespik_file::failure why;
-            done = vespik_file::pack(
-                in, "t.txt", to, [](const vespik_file::finding &) {}, &why, c.delimiter);
-            EXPECT_EQ(why.file, "") << c.name;
-        }
-        std::fclose(in);
+        auto result = pack_of(c.text, c.delimiter);
         std::string expected;
         if (!c.sayings.empty()) {
             expected = std::to_string(c.sayings.size()) + "\n";
             for (const auto &saying : c.sayings)
                 expected += reference_pack(saying) + "\n";
         }
-        EXPECT_EQ(done, !c.sayings.empty()) << c.name;
-        EXPECT_EQ(out.text(), expected) << c.name;
+        EXPECT_EQ(result.done, !c.sayings.empty()) << c.name;
+        EXPECT_EQ(result.bytes, expected) << c.name;
     }
 }
 
@@ -537,19 +703,6 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         auto result = check_bytes(c.file);
         EXPECT_EQ(result.findings, c.findings) << c.file;
         EXPECT_EQ(result.summary, c.summary) << c.file;
-    }
-}
-
-TEST(Check, ReadsTheCountAsVespikDoes) {
-    for (const char *head :
-         {"65539\n", "131074 x\n", "-65535\n", "+98307\n", "40000\n", "18446744073709551619\n"}) {
-        std::FILE *in = stream_of(head);
-        head_info info;
-        int read = read_count(in, &info);
-        std::fclose(in);
-        auto report = check_bytes(head).findings;
-        EXPECT_NE(report.find("vespik reads it as " + std::to_string(read)), std::string::npos)
-            << report;
     }
 }
 

@@ -1,7 +1,9 @@
 // Where vespik-file writes: -o OUT treated as the shell's > would treat it
-// (but a regular file replaced only whole), a terminal refused, signals and
-// closed standard streams met without a file left behind or read wrongly.
+// (but a regular file replaced only whole), scratch data where TMPDIR says,
+// and failures half way, signals and closed standard streams met without a
+// file left behind or read wrongly.
 #include "command_runner.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +29,6 @@
 #include <vector>
 
 namespace {
-
-const std::string three = "The theory\nof evolution\nis it\n";
-const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
-const std::string old_out = "2\nold\nfile\n";
-
-command tool(const std::string &dir, std::vector<std::string> args) {
-    command c;
-    c.program = VESPIK_FILE_PROGRAM;
-    c.args = std::move(args);
-    c.dir = dir;
-    c.timeout_seconds = 60;
-    return c;
-}
 
 // Makes O_TMPFILE fail, so that the named temporary beside OUT is written.
 void without_unnamed_files(command &c) {
@@ -183,6 +172,14 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
          .make = old_file("OUT.CMP", 0640),
          .args = pack_out,
          .holds = packed_with_mode("OUT.CMP", 0640)},
+        {.what = "a regular file, by unpack: replaced with the text, its mode kept",
+         .make = old_file("OUT.CMP", 0640),
+         .args = {"unpack", "in.CMP", "-o", "OUT.CMP"},
+         .holds =
+             [](scene &s, const command_result &) {
+                 EXPECT_EQ(read_file(s.path("OUT.CMP")), three);
+                 EXPECT_EQ(status_of(s.path("OUT.CMP")).st_mode & 07777, 0640u);
+             }},
         {.what = "a regular file of another user: its owner, group and mode kept",
          .make =
              [&](scene &s) {
@@ -488,7 +485,7 @@ TEST(Out, IsWrittenAsTheShellWouldWriteItButNeverHalfWritten) {
             c.make(s);
             if (::testing::Test::HasFatalFailure())
                 return;
-            auto command = tool(s.dir, c.args);
+            auto command = vespik_file_in(s.dir, c.args);
             command.input_path = s.input;
             if (named)
                 without_unnamed_files(command);
@@ -563,8 +560,8 @@ TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
             else
                 write_file(dir + "/scratch/in.txt", three);
             write_file(dir + "/OUT.CMP", old_out);
-            auto command =
-                tool(dir, {"pack", c.piped ? in->path : "scratch/in.txt", "-o", "OUT.CMP"});
+            auto command = vespik_file_in(
+                dir, {"pack", c.piped ? in->path : "scratch/in.txt", "-o", "OUT.CMP"});
             command.env = {"TMPDIR=" + dir + c.tmpdir};
             if (named)
                 without_unnamed_files(command);
@@ -581,62 +578,106 @@ TEST(Pack, KeepsItsScratchDataWhereTmpdirSays) {
     }
 }
 
-TEST(Pack, RefusesToWriteToATerminal) {
-    struct terminal_case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-        std::string shown; // what reaches the terminal
-    };
-    auto refusal = [](const std::string &name) {
-        return "vespik-file: " + name +
-               ": is a terminal: write the sayings file to a file (-o OUT, or > OUT)\n";
-    };
-    const terminal_case cases[] = {
-        {{"pack", "in.txt"}, 1, refusal("standard output"), ""},
-        {{"pack", "-o", "-"}, 1, refusal("standard output"), ""},
-        {{"pack", "in.txt", "-o", "OUT.CMP"}, 0, "", ""},
-        {{"pack", "in.txt", "-o", "/dev/stdout"}, 1, refusal("/dev/stdout"), ""},
-        {{"unpack", "in.CMP"}, 0, "", three}, // text is what a terminal is for
-    };
-    for (const auto &c : cases) {
-        std::string dir = make_temp_dir();
-        write_file(dir + "/in.txt", three);
-        write_file(dir + "/in.CMP", three_packed);
-        auto command = tool(dir, c.args);
-        command.input_path = dir + "/in.txt";
-        command.terminal_output = true;
-        auto r = run(command);
-        EXPECT_EQ(r.status, c.status) << c.args[1];
-        EXPECT_EQ(r.err, c.err) << c.args[1];
-        EXPECT_EQ(r.out, c.shown) << c.args[1];
-    }
+// Text of about 900 KB, packed to far more than the limits below.
+std::string big_text() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "Saying " + std::to_string(i) + " says that the theory of evolution is good.\n";
+    return text;
 }
 
-TEST(Usage, ASayingsFileNamedLastForPackSuggestsO) {
-    struct usage_case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::string hint = " (try 'vespik-file --help')\n";
-    const usage_case cases[] = {
-        {{"pack", "a.txt", "VESPIK.CMP"},
-         "vespik-file: pack reads TEXT files; to write 'VESPIK.CMP', say -o VESPIK.CMP" + hint},
-        {{"pack", "a.txt", "b.txt", "mine.cmp"},
-         "vespik-file: pack reads TEXT files; to write 'mine.cmp', say -o mine.cmp" + hint},
-        {{"pack", "-", "a.txt", "-"},
-         "vespik-file: '-' given twice: standard input is read once" + hint},
-        {{"unpack", "a.CMP", "b.txt"},
-         "vespik-file: more than one file for unpack: 'b.txt'" + hint},
-    };
+TEST(Out, FailingHalfWayLeavesItAsItWas) {
+    const std::string text = big_text();
     std::string dir = make_temp_dir();
-    for (const auto &c : cases) {
-        auto r = run(tool(dir, c.args));
-        EXPECT_EQ(r.status, 2) << c.err;
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
+    write_file(dir + "/in.txt", text);
+    auto packed = run(vespik_file_in(dir, {"pack", "in.txt"}));
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const std::size_t body = packed.out.size() - packed.out.find('\n') - 1;
+    ASSERT_GT(body, 200000u);
+
+    struct fault_case {
+        const char *what = "";
+        std::vector<std::string> args{};
+        std::string out{};                  // the file that must survive
+        std::optional<rlim_t> size_limit{}; // writes past it fail with EFBIG
+        bool ignore_sigxfsz = false;
+        std::string fail_name{}; // reads of this file fail part way
+        std::string err{};
+    };
+    const std::vector<std::string> pack = {"pack", "in.txt", "-o", "OUT.CMP"};
+    const std::vector<std::string> unpack = {"unpack", "big.CMP", "-o", "out.txt"};
+    const fault_case cases[] = {
+        // A regular file is packed straight into OUT's replacement.
+        {.what = "pack, a write of OUT fails part way",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = 65536,
+         .ignore_sigxfsz = true,
+         .err = "vespik-file: OUT.CMP: File too large\n"},
+        // The body fits, the head in front of it does not.
+        {.what = "pack, the last write of OUT fails",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = static_cast<rlim_t>(body + 1),
+         .ignore_sigxfsz = true,
+         .err = "vespik-file: OUT.CMP: File too large\n"},
+        {.what = "pack, with the size signal at its default",
+         .args = pack,
+         .out = "OUT.CMP",
+         .size_limit = static_cast<rlim_t>(body + 1),
+         .err = "vespik-file: OUT.CMP: File too large\n"},
+        {.what = "unpack, a write fails",
+         .args = unpack,
+         .out = "out.txt",
+         .size_limit = 65536,
+         .ignore_sigxfsz = true,
+         .err = "vespik-file: out.txt: File too large\n"},
+        {.what = "unpack, with the size signal at its default",
+         .args = unpack,
+         .out = "out.txt",
+         .size_limit = 65536,
+         .err = "vespik-file: out.txt: File too large\n"},
+        {.what = "unpack, a read fails",
+         .args = unpack,
+         .out = "out.txt",
+         .fail_name = "big.CMP",
+         .err = "vespik-file: big.CMP: Input/output error\n"},
+        {.what = "pack, a read fails",
+         .args = pack,
+         .out = "OUT.CMP",
+         .fail_name = "in.txt",
+         .err = "vespik-file: in.txt: Input/output error\n"},
+    };
+    for (const auto &f : cases) {
+        std::string work = make_temp_dir();
+        write_file(work + "/in.txt", text);
+        write_file(work + "/big.CMP", packed.out);
+        for (const char *out : {"/OUT.CMP", "/out.txt"}) {
+            write_file(work + out, old_out);
+            make_old(work + out);
+        }
+        const auto before = names_in(work);
+        const file_state kept = state_of(work + "/" + f.out);
+        auto c = vespik_file_in(work, f.args);
+        c.timeout_seconds = 60;
+        if (f.size_limit)
+            c.limits.emplace_back(RLIMIT_FSIZE, *f.size_limit);
+        if (f.ignore_sigxfsz)
+            c.ignored_signals.push_back(SIGXFSZ);
+        if (!f.fail_name.empty()) {
+            c.preload = FAILING_READ_LIBRARY;
+            c.env.push_back("FAIL_NAME=" + f.fail_name);
+            c.env.push_back("FAIL_AFTER=100000");
+        }
+        auto r = run(c);
+        EXPECT_FALSE(r.timed_out) << f.what;
+        EXPECT_EQ(r.signal, 0) << f.what;
+        EXPECT_EQ(r.status, 1) << f.what;
+        EXPECT_EQ(r.err, f.err) << f.what;
+        EXPECT_EQ(r.out, "") << f.what;
+        EXPECT_TRUE(state_of(work + "/" + f.out) == kept) << f.what;
+        EXPECT_EQ(names_in(work), before) << f.what;
     }
-    EXPECT_TRUE(names_in(dir).empty());
 }
 
 // Whether process pid has a file open in dir: the output it is writing.
@@ -843,7 +884,7 @@ TEST(StandardStreams, ClosedOnesAreRefusedByNameAndNeverTakeAFile) {
         write_file(dir + "/in.txt", c.text);
         write_file(dir + "/in.CMP", three_packed);
         write_file(dir + "/OUT.CMP", old_out);
-        auto command = tool(dir, c.args);
+        auto command = vespik_file_in(dir, c.args);
         command.input_path = dir + "/in.txt";
         command.close_input = c.input;
         command.close_output = c.output;

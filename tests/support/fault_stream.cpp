@@ -71,6 +71,17 @@ int fault_close(void *cookie) {
     return result;
 }
 
+// A failed write returns 0 with errno set: a cookie may not return -1 there.
+ssize_t refuse_write(void *cookie, const char *, std::size_t) {
+    errno = *static_cast<int *>(cookie);
+    return 0;
+}
+
+int refusing_close(void *cookie) {
+    delete static_cast<int *>(cookie);
+    return 0;
+}
+
 } // namespace
 
 std::FILE *open_fault_stream(const fault_plan &plan) {
@@ -84,5 +95,18 @@ std::FILE *open_fault_stream(const fault_plan &plan) {
     std::FILE *stream = fopencookie(f, "rb", io);
     if (stream == nullptr)
         delete f; // the fd stays the caller's, as the stream never took it
+    return stream;
+}
+
+std::FILE *open_refusing_output(int error) {
+    int *cookie = new (std::nothrow) int(error);
+    if (cookie == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    cookie_io_functions_t io{nullptr, refuse_write, nullptr, refusing_close};
+    std::FILE *stream = fopencookie(cookie, "w", io);
+    if (stream == nullptr)
+        delete cookie;
     return stream;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The one stream that misbehaves as a disk or a pipe can: reads that come
-// short, a read error (EIO) from a chosen byte on, and no seeking if asked.
+// The streams that misbehave as a disk or a pipe can: reads that come
+// short, a read error (EIO) from a chosen byte on, and no seeking if asked;
+// and output whose every write fails, as on a full disk.
 // The unit tests and the read-path fuzz target read bytes in memory through
-// it; the preload shim failing_read.cpp puts it in place of a file that the
-// program under test opens.
+// them; the preload shim failing_read.cpp puts the reading one in place of a
+// file that the program under test opens.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,3 +28,6 @@ struct fault_plan {
 
 // A read-only stream of the plan, or nullptr with errno set.
 std::FILE *open_fault_stream(const fault_plan &plan);
+
+// A write-only stream that takes no byte: every write fails with error.
+std::FILE *open_refusing_output(int error);

@@ -96,7 +96,10 @@ constexpr long long pinned_second = 1700000000;
 // vespik in dir, with its clock pinned (std::nullopt: the real clock).
 command vespik_in(const std::string &dir, std::vector<std::string> args = {},
                   std::optional<long long> clock = pinned_second);
-// vespik-file in dir, standard input read from input_path (/dev/null when empty).
+// vespik-file in dir, standard input read from input_path (/dev/null when
+// empty): the one way the tests start it. Like every command, it is killed
+// after timeout_seconds, with timed_out set and status -1, so that a run that
+// hangs fails its test instead of stopping the suite.
 command vespik_file_in(const std::string &dir, std::vector<std::string> args,
                        std::string input_path = "");
 
