@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#if defined(VESPIK_X86_KERNELS) && __has_include(<sys/platform/x86.h>)
+// Its C99 _Bool is no type to clang's C++, which asks the processor as libgcc does.
+#if defined(VESPIK_X86_KERNELS) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define VESPIK_GLIBC_FEATURES
 #include <sys/platform/x86.h>
 #endif
 
@@ -36,9 +38,10 @@ struct both_tables {
                 lf_once.text[b][0] = static_cast<char>(b);
             lf_once.length[b] = static_cast<std::uint8_t>(length);
         }
+        constexpr unsigned char lf = '\n';
         lf_twice = lf_once;
-        lf_twice.text['\n'][1] = '\n';
-        lf_twice.length['\n'] = 2;
+        lf_twice.text[lf][1] = '\n';
+        lf_twice.length[lf] = 2;
     }
 };
 
@@ -58,7 +61,7 @@ struct all_weights {
 // What the processor runs. glibc has asked it already, at start-up, and
 // keeps the answers where these macros read them; asking again costs far more
 // than the run of a small file under a hypervisor that traps the question.
-#if defined(VESPIK_X86_KERNELS) && __has_include(<sys/platform/x86.h>)
+#if defined(VESPIK_GLIBC_FEATURES)
 #define VESPIK_HAS(glibc_name, builtin_name) CPU_FEATURE_ACTIVE(glibc_name)
 #else
 #define VESPIK_HAS(glibc_name, builtin_name)                                                       \
@@ -78,9 +81,12 @@ struct kernel_list {
             sets[count++] = &avx2_kernels;
 #endif
 #if defined(VESPIK_X86_KERNELS)
-#if !defined(__SSE2__)
-        if (VESPIK_HAS(SSE2, "sse2"))
+#if defined(__SSE2__)
+        constexpr bool sse2 = true; // every x86-64 has it
+#else
+        bool sse2 = VESPIK_HAS(SSE2, "sse2");
 #endif
+        if (sse2)
             sets[count++] = &sse2_kernels;
 #endif
 #if defined(__aarch64__)
