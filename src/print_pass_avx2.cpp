@@ -1,8 +1,11 @@
 // The print pass's loops with AVX2 (built with -mavx2 -mbmi2 -mpopcnt; run
 // only where the processor reports all three).
+
 #include "print_pass_loops.h"
 
 #if defined(VESPIK_AVX_KERNELS)
+#include "print_pass_x86.h"
+
 #include <immintrin.h>
 
 namespace {
@@ -71,14 +74,7 @@ struct steps {
         return mask_of(a_lf, b_lf);
     }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
-        for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
-            const print_pass::offsets_of_byte &entry = print_pass::offsets.of[mask & 0xFF];
-            __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry.at));
-            lanes = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(base)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lanes);
-            to += entry.count;
-        }
-        return to;
+        return print_pass::list_by_table_sse2(mask, base, to);
     }
 };
 

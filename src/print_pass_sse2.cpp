@@ -1,8 +1,9 @@
 // The print pass's loops with SSE2, which every x86-64 processor has.
+
 #include "print_pass_loops.h"
 
 #if defined(VESPIK_X86_KERNELS)
-#include <emmintrin.h>
+#include "print_pass_x86.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ struct steps {
         return lfs;
     }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
-        for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
-            const print_pass::offsets_of_byte &entry = print_pass::offsets.of[mask & 0xFF];
-            __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry.at));
-            lanes = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(base)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lanes);
-            to += entry.count;
-        }
-        return to;
+        return print_pass::list_by_table_sse2(mask, base, to);
     }
 };
 
