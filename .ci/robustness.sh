@@ -42,11 +42,9 @@ printf '%s\n' "${checked[@]}" | grep '^fuzz/' | tidy build-fuzz
 
 echo "== robustness: cppcheck"
 # Not taken: readdir_r, which it would have instead of readdir, is deprecated
-# in glibc; and its guess of a null pointer after a loop that ends only once
-# the pointer is set (the windows over a chosen line, in the print pass).
+# in glibc.
 cppcheck --quiet --enable=warning,portability,performance --std=c++20 --language=c++ \
   --library=posix --suppress=readdirCalled \
-  --suppress=nullPointerArithmeticRedundantCheck:src/sayings_file.cpp \
   --error-exitcode=1 --inline-suppr -I src -I vespik-file -I tests/support "${checked[@]}"
 
 echo "== robustness: the tests under valgrind memcheck (the big-file tests left out)"

@@ -3,6 +3,12 @@
 
 #include <cstring>
 
+// Its C99 _Bool is no type to clang's C++, which asks the processor as libgcc does.
+#if defined(VESPIK_X86_KERNELS) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define VESPIK_GLIBC_FEATURES
+#include <sys/platform/x86.h>
+#endif
+
 namespace print_pass {
 
 extern const kernels portable_kernels;
@@ -32,8 +38,8 @@ struct both_tables {
                 lf_once.text[b][0] = static_cast<char>(b);
             lf_once.length[b] = static_cast<std::uint8_t>(length);
         }
+        constexpr unsigned char lf = '\n';
         lf_twice = lf_once;
-        constexpr int lf = '\n';
         lf_twice.text[lf][1] = '\n';
         lf_twice.length[lf] = 2;
     }
@@ -47,28 +53,38 @@ struct all_weights {
             w.saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
             w.odd[b] =
                 (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F || b >= first_code + word_count;
+            w.space[b] = is_space(b);
         }
     }
 };
+
+// What the processor runs. glibc has asked it already, at start-up, and
+// keeps the answers where these macros read them; asking again costs far more
+// than the run of a small file under a hypervisor that traps the question.
+#if defined(VESPIK_GLIBC_FEATURES)
+#define VESPIK_HAS(glibc_name, builtin_name) CPU_FEATURE_ACTIVE(glibc_name)
+#else
+#define VESPIK_HAS(glibc_name, builtin_name)                                                       \
+    (__builtin_cpu_init(), __builtin_cpu_supports(builtin_name))
+#endif
 
 struct kernel_list {
     const kernels *sets[5];
     std::size_t count;
     void fill() {
 #if defined(VESPIK_AVX_KERNELS)
-        __builtin_cpu_init();
-        bool scalar = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-        if (scalar && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-            __builtin_cpu_supports("avx512vbmi2"))
+        bool scalar = VESPIK_HAS(BMI2, "bmi2") && VESPIK_HAS(POPCNT, "popcnt");
+        if (scalar && VESPIK_HAS(AVX512BW, "avx512bw") && VESPIK_HAS(AVX512_VBMI, "avx512vbmi") &&
+            VESPIK_HAS(AVX512_VBMI2, "avx512vbmi2"))
             sets[count++] = &avx512_kernels;
-        if (scalar && __builtin_cpu_supports("avx2"))
+        if (scalar && VESPIK_HAS(AVX2, "avx2"))
             sets[count++] = &avx2_kernels;
 #endif
 #if defined(VESPIK_X86_KERNELS)
-        bool sse2 = true;
-#if !defined(__SSE2__)
-        __builtin_cpu_init();
-        sse2 = __builtin_cpu_supports("sse2");
+#if defined(__SSE2__)
+        constexpr bool sse2 = true; // every x86-64 has it
+#else
+        bool sse2 = VESPIK_HAS(SSE2, "sse2");
 #endif
         if (sse2)
             sets[count++] = &sse2_kernels;

@@ -53,6 +53,13 @@ struct kernels {
                        std::size_t *lines);
     // summarize_bytes (sayings_file.h) of the n bytes at p, reading none past them.
     byte_summary (*summarize)(const unsigned char *p, std::size_t n);
+    // From p, the first byte of a line, past every line that ends before
+    // end and needs no closer look (see read_lines in sayings_file.h),
+    // stopping at the first line that does or that ends at or past end.
+    // *lines is set to the number of lines passed. Reads up to slack bytes
+    // past end.
+    const unsigned char *(*plain_lines)(const unsigned char *p, const unsigned char *end,
+                                        std::size_t *lines);
 };
 
 // The sets that this build holds and this processor runs, fastest first;

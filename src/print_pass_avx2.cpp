@@ -1,8 +1,11 @@
 // The print pass's loops with AVX2 (built with -mavx2 -mbmi2 -mpopcnt; run
 // only where the processor reports all three).
+
 #include "print_pass_loops.h"
 
 #if defined(VESPIK_AVX_KERNELS)
+#include "print_pass_x86.h"
+
 #include <immintrin.h>
 
 namespace {
@@ -21,14 +24,24 @@ struct steps {
         *lfs = mask_of(a_lf, b_lf);
         return mask_of(_mm256_or_si256(a, a_lf), _mm256_or_si256(b, b_lf));
     }
+    // Unsigned order by min and max: below 0x20 but TAB or LF, DEL, 0xD8 and up.
+    static __m256i no_text(__m256i x, __m256i lf) {
+        __m256i control =
+            _mm256_andnot_si256(_mm256_or_si256(lf, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t'))),
+                                _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(0x1F)), x));
+        __m256i high =
+            _mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8(static_cast<char>(0xD8))), x);
+        return _mm256_or_si256(_mm256_or_si256(control, high),
+                               _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F)));
+    }
     // The bytes saved come from six lookups of sixteen entries, one for each
     // high half 0x8 to 0xD of a code, each kept where that half matches.
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
         const print_pass::byte_weights &w = print_pass::weights();
         __m256i saved_table[6];
-        for (int h = 0; h < 6; ++h)
-            saved_table[h] = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(w.saved + 0x80 + 16 * h)));
+        for (unsigned h = 0; h < 6; ++h)
+            saved_table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(w.saved + 0x80 + std::size_t{16} * h)));
         const __m256i low_half = _mm256_set1_epi8(0x0F);
         __m256i sums = _mm256_setzero_si256();
         __m256i odd = _mm256_setzero_si256();
@@ -44,16 +57,7 @@ struct steps {
                                _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(8 + h))),
                                _mm256_shuffle_epi8(saved_table[h], low)));
             sums = _mm256_add_epi64(sums, _mm256_sad_epu8(saved, _mm256_setzero_si256()));
-            // Below 0x20 but TAB or LF, DEL, or 0xD8 and up (unsigned order by min and max).
-            __m256i control = _mm256_andnot_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
-                                _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-                _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(0x1F)), x));
-            __m256i high_bytes =
-                _mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8(static_cast<char>(0xD8))), x);
-            odd =
-                _mm256_or_si256(odd, _mm256_or_si256(_mm256_or_si256(control, high_bytes),
-                                                     _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F))));
+            odd = _mm256_or_si256(odd, no_text(x, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))));
         }
         byte_summary tail = print_pass::summarize_bytes_one_by_one(p + i, n - i);
         alignas(32) std::uint64_t lanes[4];
@@ -61,15 +65,16 @@ struct steps {
         return {tail.saved + lanes[0] + lanes[1] + lanes[2] + lanes[3],
                 tail.odd || _mm256_movemask_epi8(odd) != 0};
     }
+    static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        __m256i a_lf = _mm256_cmpeq_epi8(a, _mm256_set1_epi8('\n'));
+        __m256i b_lf = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
+        *odd = mask_of(no_text(a, a_lf), no_text(b, b_lf));
+        return mask_of(a_lf, b_lf);
+    }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
-        for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
-            const print_pass::offsets_of_byte &entry = print_pass::offsets.of[mask & 0xFF];
-            __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry.at));
-            lanes = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(base)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lanes);
-            to += entry.count;
-        }
-        return to;
+        return print_pass::list_by_table_sse2(mask, base, to);
     }
 };
 

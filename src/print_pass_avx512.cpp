@@ -14,6 +14,14 @@ struct steps {
         *lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
         return _mm512_movepi8_mask(x) | *lfs;
     }
+    // Below 0x20 but TAB or LF, DEL, or 0xD8 and up.
+    static __mmask64 no_text(__m512i x) {
+        return (_mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(0x20)) &
+                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\t')) &
+                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\n'))) |
+               _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x7F)) |
+               _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD8)));
+    }
     // The bytes saved from one lookup in a table of 128 entries (vpermi2b),
     // for the bytes of 0x80 and up.
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
@@ -29,12 +37,7 @@ struct steps {
             __m512i saved =
                 _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
             sums = _mm512_add_epi64(sums, _mm512_sad_epu8(saved, _mm512_setzero_si512()));
-            __mmask64 control = _mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(0x20)) &
-                                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\t')) &
-                                _mm512_cmpneq_epi8_mask(x, _mm512_set1_epi8('\n'));
-            odd |= (control | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x7F)) |
-                    _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD8)))) &
-                   in_range;
+            odd |= no_text(x) & in_range;
         }
         alignas(64) std::uint64_t lanes[8];
         _mm512_store_si512(lanes, sums);
@@ -42,6 +45,11 @@ struct steps {
         for (std::uint64_t lane : lanes)
             saved += lane;
         return {saved, odd != 0};
+    }
+    static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+        __m512i x = _mm512_loadu_si512(p);
+        *odd = no_text(x);
+        return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
     }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
         const __m512i lanes =

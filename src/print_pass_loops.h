@@ -10,6 +10,11 @@
 //   std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs): bit i set
 //     when byte i of the window at p is 0x80 or more, or LF; in *lfs, bit i
 //     set when it is LF;
+//   std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd): bit i
+//     set when byte i of the window at p is LF; in *odd, when it is no text
+//     (see summarize_bytes in sayings_file.h);
+//   byte_summary summarize(const unsigned char *p, std::size_t n): as
+//     summarize_bytes;
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
 //     returns the end; may write up to 32 entries past it.
@@ -31,6 +36,20 @@ static inline std::uint64_t below(std::size_t n) {
 constexpr std::size_t run_size = 32;
 constexpr std::uint64_t run_starts = 0x0000000100000001u;
 
+// The number of bits set: one instruction where the unit has it, otherwise a
+// few in the word itself (not libgcc's call, whose library would cost every
+// run its loading).
+static inline unsigned bits_in(std::uint64_t x) {
+#if defined(__POPCNT__) || defined(__aarch64__)
+    return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+    x -= x >> 1 & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>(x * 0x0101010101010101u >> 56);
+#endif
+}
+
 template <class S>
 expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
                 std::size_t *lines) {
@@ -41,7 +60,7 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
         std::uint64_t marks = S::marks(p + i, &lfs);
         std::uint64_t in_range = below(n - i);
         lfs &= in_range;
-        auto count = static_cast<std::size_t>(__builtin_popcountll(lfs));
+        std::size_t count = bits_in(lfs);
         if (count >= *lines) {
             // The last line wanted ends in this window: the range ends after its LF.
             for (std::size_t k = 1; k < *lines; ++k)
@@ -67,11 +86,12 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
     return {p + n, o + (p + n - run)};
 }
 
-// What each byte value counts for in a summary: the bytes its word saves, and
-// 1 for a byte that is no text.
+// What each byte value counts for in a summary: the bytes its word saves, 1
+// for a byte that is no text, and 1 for white space.
 struct byte_weights {
     std::uint8_t saved[256];
     std::uint8_t odd[256];
+    std::uint8_t space[256];
 };
 const byte_weights &weights();
 
@@ -88,8 +108,42 @@ static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, st
     return {saved, odd != 0};
 }
 
+template <class S>
+const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end,
+                                 std::size_t *lines) {
+    *lines = 0;
+    const unsigned char *line = p; // the first byte of the line looked at
+    const byte_weights &w = weights();
+    if (line == end || w.space[*line] != 0)
+        return line;
+    for (const unsigned char *at = p; at < end; at += window) {
+        std::uint64_t odd;
+        std::uint64_t lfs = S::line_marks(at, &odd);
+        std::uint64_t in_range = below(static_cast<std::size_t>(end - at));
+        lfs &= in_range;
+        odd &= in_range;
+        // The line looked at began in this window or before it.
+        for (;;) {
+            std::uint64_t from_line = ~std::uint64_t{0} << (line > at ? line - at : 0);
+            std::uint64_t ends = lfs & from_line;
+            auto lf = static_cast<std::size_t>(ends != 0 ? __builtin_ctzll(ends) : window);
+            if ((odd & from_line & below(lf)) != 0)
+                return line;
+            if (ends == 0)
+                break; // it goes on in the next window
+            ++*lines;
+            line = at + lf + 1;
+            if (line == end || w.space[*line] != 0)
+                return line;
+            if (lf == window - 1)
+                break; // the next line begins the next window
+        }
+    }
+    return line;
+}
+
 template <class S> constexpr kernels kernels_of(const char *name) {
-    return {name, expand<S>, S::summarize};
+    return {name, expand<S>, S::summarize, plain_lines<S>};
 }
 
 // For units with no instruction that packs selected lanes: the offsets of

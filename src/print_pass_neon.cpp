@@ -18,7 +18,7 @@ struct steps {
     }
     static std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
         uint8x16_t x[4], lf[4];
-        for (unsigned k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             x[k] = vld1q_u8(p + 16 * k);
             lf[k] = vceqq_u8(x[k], vdupq_n_u8('\n'));
             x[k] = vorrq_u8(vcgeq_u8(x[k], vdupq_n_u8(0x80)), lf[k]);
@@ -28,6 +28,19 @@ struct steps {
     }
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
         return print_pass::summarize_bytes_one_by_one(p, n);
+    }
+    static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+        uint8x16_t lf[4], no_text[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            uint8x16_t x = vld1q_u8(p + 16 * k);
+            lf[k] = vceqq_u8(x, vdupq_n_u8('\n'));
+            uint8x16_t control = vbicq_u8(vcltq_u8(x, vdupq_n_u8(0x20)),
+                                          vorrq_u8(lf[k], vceqq_u8(x, vdupq_n_u8('\t'))));
+            no_text[k] = vorrq_u8(vorrq_u8(control, vceqq_u8(x, vdupq_n_u8(0x7F))),
+                                  vcgeq_u8(x, vdupq_n_u8(0xD8)));
+        }
+        *odd = gather(no_text[0], no_text[1], no_text[2], no_text[3]);
+        return gather(lf[0], lf[1], lf[2], lf[3]);
     }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
         for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {

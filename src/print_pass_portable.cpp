@@ -34,7 +34,7 @@ struct steps {
     static std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
         std::uint64_t mask = 0;
         std::uint64_t lf_mask = 0;
-        for (unsigned k = 0; k < 8; ++k) {
+        for (std::size_t k = 0; k < 8; ++k) {
             std::uint64_t x = word_at(p + 8 * k);
             std::uint64_t lf = lf_bytes(x);
             mask |= std::uint64_t{gather(x | lf)} << 8 * k;
@@ -45,6 +45,17 @@ struct steps {
     }
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
         return print_pass::summarize_bytes_one_by_one(p, n);
+    }
+    static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+        const print_pass::byte_weights &w = print_pass::weights();
+        std::uint64_t lfs = 0;
+        std::uint64_t odd_bytes = 0;
+        for (std::size_t i = 0; i < print_pass::window; ++i) {
+            lfs |= std::uint64_t{p[i] == '\n'} << i;
+            odd_bytes |= std::uint64_t{w.odd[p[i]]} << i;
+        }
+        *odd = odd_bytes;
+        return lfs;
     }
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
         return print_pass::list_by_table(mask, base, to);

@@ -234,6 +234,12 @@ byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size) {
 }
 
 int read_lines(std::FILE *fin, line_piece_handler take, void *context) {
+    return read_lines(fin, take, nullptr, context);
+}
+
+int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context) {
+    const print_pass::kernels &k = print_pass::in_use();
+    bool within_line = false; // the block goes on with a line begun before it
     std::size_t want = first_block(fin);
     for (;;) {
         std::size_t got = std::fread(in, 1, want, fin);
@@ -243,11 +249,23 @@ int read_lines(std::FILE *fin, line_piece_handler take, void *context) {
         const unsigned char *p = in;
         const unsigned char *end = in + got;
         while (p < end) {
+            if (plain != nullptr && !within_line) {
+                std::size_t lines = 0;
+                const unsigned char *rest = k.plain_lines(p, end, &lines);
+                if (lines != 0) {
+                    auto size = static_cast<std::size_t>(rest - p);
+                    plain(context, lines, size, k.summarize(p, size).saved);
+                }
+                p = rest;
+                if (p == end)
+                    break;
+            }
             auto lf = static_cast<const unsigned char *>(
                 std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const unsigned char *stop = lf != nullptr ? lf : end;
             take(context, p, static_cast<std::size_t>(stop - p), lf != nullptr);
             p = lf != nullptr ? lf + 1 : end;
+            within_line = lf == nullptr;
         }
         if (short_block)
             return error;

@@ -122,5 +122,14 @@ struct byte_summary {
 };
 byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size);
 
+// As read_lines, but lines that need no closer look go to plain instead of
+// take, a run of them at a time: their number, their bytes (LFs too) and the
+// bytes their codes save. Such a line ends with an LF, starts with a byte
+// that is not white space and holds no byte that is no text; any other line,
+// and some plain ones, still come to take.
+using plain_lines_handler = void (*)(void *context, std::uint64_t lines, std::uint64_t bytes,
+                                     std::uint64_t saved);
+int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context);
+
 // The print pass reads its file in blocks of this many bytes.
 constexpr std::size_t print_block_size = 1 << 17;

@@ -291,6 +291,100 @@ TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
     }
 }
 
+// What read_lines handed over: each line that came to take, whole, by its
+// number, and the totals of the runs that came to plain.
+struct handed_lines {
+    std::vector<std::pair<std::size_t, std::string>> taken;
+    std::string line;     // the line that take is being handed
+    std::size_t next = 0; // the number of the next line
+    std::size_t plain_lines = 0, plain_bytes = 0, plain_saved = 0;
+    std::vector<std::size_t> plain_first; // the first line of each run
+};
+
+void take_into(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
+    auto *h = static_cast<handed_lines *>(context);
+    h->line.append(reinterpret_cast<const char *>(bytes), size);
+    if (line_ends) {
+        h->taken.emplace_back(h->next++, h->line + '\n');
+        h->line.clear();
+    }
+}
+
+void plain_into(void *context, std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
+    auto *h = static_cast<handed_lines *>(context);
+    EXPECT_TRUE(h->line.empty()) << "plain lines within a line";
+    h->plain_first.push_back(h->next);
+    h->next += lines;
+    h->plain_lines += lines;
+    h->plain_bytes += bytes;
+    h->plain_saved += saved;
+}
+
+bool needs_a_look(const std::string &line) { // with its LF
+    if (line.size() == 1 || reference_is_space(static_cast<unsigned char>(line[0])))
+        return true;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        auto b = static_cast<unsigned char>(line[i]);
+        if ((b < 0x20 && b != '\t') || b == 0x7F || b >= 0xD8)
+            return true;
+    }
+    return false;
+}
+
+TEST_P(FastPass, ReadsLinesNeedingALookWholeAndCountsTheRest) {
+    std::mt19937 random(8);
+    for (int repeat = 0; repeat < 6; ++repeat) {
+        // Mostly plain lines, some with odd bytes or white space first, some
+        // empty, some longer than a block.
+        std::string body;
+        std::vector<std::string> lines;
+        std::size_t count = repeat < 3 ? 3000 : 12;
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned kind = random() % 20;
+            std::size_t length = repeat < 3 ? random() % 300 : random() % (3 * block);
+            std::string line = kind == 0 ? "" : random_line(random, length, kind == 2, 25);
+            if (!line.empty() && reference_is_space(static_cast<unsigned char>(line[0])))
+                line[0] = 'x';
+            if (kind == 1)
+                line.insert(0, 1, ' ');
+            lines.push_back(line + '\n');
+            body += lines.back();
+        }
+        if (repeat % 2 == 1)
+            body += "open last line";
+        std::FILE *fin = stream_of(body);
+        handed_lines h;
+        EXPECT_EQ(read_lines(fin, take_into, plain_into, &h), 0);
+        std::fclose(fin);
+        std::size_t taken_bytes = 0;
+        for (const auto &[number, line] : h.taken) {
+            ASSERT_LT(number, lines.size());
+            EXPECT_TRUE(line == lines[number]) << "line " << number;
+            taken_bytes += line.size();
+        }
+        EXPECT_EQ(h.next, lines.size());
+        EXPECT_EQ(h.line, repeat % 2 == 1 ? "open last line" : "");
+        EXPECT_EQ(taken_bytes + h.plain_bytes, body.size() - h.line.size());
+        EXPECT_EQ(h.plain_lines + h.taken.size(), lines.size());
+        // Every line that needs a look came to take; the ones counted were plain.
+        std::vector<bool> came(lines.size(), false);
+        for (const auto &taken : h.taken)
+            came[taken.first] = true;
+        std::size_t plain_saved = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (needs_a_look(lines[i])) {
+                EXPECT_TRUE(came[i]) << "line " << i << " needs a look";
+            }
+            if (!came[i])
+                plain_saved += reference_expand(lines[i]).size() - lines[i].size();
+        }
+        EXPECT_EQ(h.plain_saved, plain_saved);
+        if (repeat < 3) {
+            EXPECT_GT(h.plain_lines, lines.size() / 2) << "most short lines are plain";
+        }
+    }
+}
+
 TEST_P(FastPass, CountsOfNothingPrintNothingAndStillReadAll) {
     std::mt19937 random(9);
     std::string body = random_line(random, 1000, true) + "\n" + random_line(random, 1000, true);

@@ -28,9 +28,10 @@ struct byte_table {
 };
 const byte_table table;
 
-// The body, line by line, as read_lines hands it over. What a line holds to
-// remark on is gathered as it goes and reported when it ends, in the order
-// of its columns: one finding for each kind, however many bytes of it.
+// The body, line by line, as read_lines hands it over (runs of lines with
+// nothing to remark on only counted). What a line holds to remark on is
+// gathered as it goes and reported when it ends, in the order of its
+// columns: one finding for each kind, however many bytes of it.
 struct body_scan {
     const reporter &report;
     check_summary &summary;
@@ -129,6 +130,17 @@ struct body_scan {
             more_lines(more, "bytes that are no word code"));
     }
 
+    // Whole lines with nothing to remark on, counted as take would count them.
+    void take_plain(std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
+        if (usable && summary.sayings <= count && count - summary.sayings < lines)
+            past_count_line = line + (count - summary.sayings);
+        summary.sayings += lines;
+        summary.bytes += bytes;
+        summary.saved += saved;
+        line += lines;
+        column = 1;
+    }
+
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {
         if (line_start) {
             if (usable && summary.sayings == count)
@@ -175,6 +187,10 @@ struct body_scan {
 
 void take_piece(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
     static_cast<body_scan *>(context)->take(bytes, size, line_ends);
+}
+
+void take_plain(void *context, std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
+    static_cast<body_scan *>(context)->take_plain(lines, bytes, saved);
 }
 
 // Only counts what it is given: the rest of a file whose head is unusable.
@@ -246,7 +262,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
         scan.say(head.body.line, head.body.column, false,
                  "the first saying starts on the line of the head, right after the count");
 
-    if (int error = read_lines(in, take_piece, &scan); error != 0)
+    if (int error = read_lines(in, take_piece, take_plain, &scan); error != 0)
         return read_failed(error);
     if (scan.open_line) {
         scan.end_line(scan.column);
