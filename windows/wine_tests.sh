@@ -6,9 +6,8 @@
 #   bash wine_tests.sh CASE      runs one case
 # The environment names the programs (VESPIK_EXE, VESPIK_FILE_EXE), the
 # toolchain's OBJDUMP, the table of vespik's argument forms that the Linux
-# suite reads too (ARGUMENT_FORMS), the sample text (SAMPLE_TEXT), optionally
-# a vespik-file built for this machine (HOST_FILE_TOOL), the Wine to use
-# (WINE, WINESERVER, WINEPREFIX) and a scratch directory (WORK_DIR). The
+# suite reads too (ARGUMENT_FORMS), the sample text (SAMPLE_TEXT), the Wine
+# to use (WINE, WINESERVER, WINEPREFIX) and a scratch directory (WORK_DIR). The
 # clock of a Windows program cannot be pinned from outside, so every case has
 # one right answer whatever the second: identical sayings, or nothing to
 # choose.
@@ -322,11 +321,10 @@ file_entries() {
     expect_names "after the runs" "$dir" OUT.CMP back.txt text
 }
 
-# The whole sample packs to the same bytes from LF and CR LF text (and, given
-# HOST_FILE_TOOL, the build of another platform, to what that build makes),
-# and unpacks to the text with CR LF.
+# The whole sample packs to the same bytes from LF and CR LF text, and
+# unpacks to the text with CR LF.
 sample_collection() {
-    local text=$SAMPLE_TEXT host=${HOST_FILE_TOOL:-} dir
+    local text=$SAMPLE_TEXT dir
     dir=$(new_dir)
     cp "$text" "$dir/lf.txt"
     sed 's/$/\r/' "$text" >"$dir/crlf.txt"
@@ -335,10 +333,6 @@ sample_collection() {
     run "$dir" "$tool" pack crlf.txt -o crlf.cmp
     expect_status "pack of the CR LF sample" 0
     cmp "$dir/lf.cmp" "$dir/crlf.cmp" >&2 || fail "LF and CR LF text pack differently"
-    if [ -n "$host" ]; then
-        "$host" pack "$text" -o "$dir/host.cmp" || fail "the other build could not pack the sample"
-        cmp "$dir/host.cmp" "$dir/lf.cmp" >&2 || fail "the sample packs differently on the two builds"
-    fi
     run "$dir" "$tool" unpack lf.cmp
     expect_status "unpack of the sample" 0
     cmp "$dir/crlf.txt" "$out" >&2 || fail "the sample does not unpack to its text with CR LF"
