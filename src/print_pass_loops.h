@@ -3,8 +3,11 @@
 // The loops of print_pass.h, written once over the few steps in which the
 // kinds of vector unit differ. Each kernel source includes this and
 // instantiates them for its own steps, compiled for its own instruction set,
-// so that nothing of one set's code is shared with another's: everything
-// here is a template or static, and only builtins are called.
+// so that nothing of one set's code is shared with another's: every function
+// here is static, runs only at compile time, or is a template over steps that
+// each source declares in an unnamed namespace (so that its instantiations
+// are its own too); the only call out of them is weights(), built without
+// any set's flags.
 //
 // Steps (all static member functions of S):
 //   std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs): bit i set
@@ -155,7 +158,7 @@ struct offsets_of_byte {
 struct offset_table {
     offsets_of_byte of[256];
 };
-constexpr offset_table make_offset_table() {
+consteval offset_table make_offset_table() {
     offset_table t{};
     for (unsigned b = 0; b < 256; ++b) {
         unsigned k = 0;
