@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (has_number != h.has_number || (has_number && available != h.count))
         finding(target, "read_count disagrees with the head");
-    if (!has_number || available < 1) {
+    if (!has_number || !head_usable(available)) {
         std::fclose(fin);
         return 0;
     }
