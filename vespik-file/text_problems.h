@@ -87,10 +87,9 @@ class eight_bit_lines {
     bool count_first;
     bool sayings_file = false; // said so, and nothing more
     bool any_met = false;      // a byte of 0x80 and up
-    std::uint64_t lines = 0;   // lines found so far
+    line_tally lines;          // found so far
     bool line_found = false;   // in the current line
     bool all_utf8 = true, any_utf8 = false;
-    place first_not_shown;
     unsigned char lead = 0; // the byte that began the character, and where
     place lead_at;
     int length = 0, missing = 0; // bytes of the character, and those still to come
