@@ -1,5 +1,4 @@
 #include "sayings_file.h"
-#include "text_problems.h"
 #include "vespik_file.h"
 
 #include <algorithm>

@@ -54,7 +54,12 @@ struct line_tally {
 // and check alike.
 std::string empty_saying(bool white_space);
 
-// The warning of a control byte in a saying, for pack and check alike.
+// Control bytes that a terminal does not show as text; TAB and CR lay out a
+// line, so they pass.
+constexpr bool is_control(unsigned char b) {
+    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+}
+// The warning of one in a saying, for pack and check alike.
 std::string control_byte(unsigned char c);
 
 // The findings that come once a line, and may come for every line: each kind

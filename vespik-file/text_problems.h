@@ -38,12 +38,6 @@ struct text_findings {
     }
 };
 
-// Control bytes that a terminal does not show as text; TAB and CR lay out a
-// line, so they pass.
-constexpr bool is_control(unsigned char b) {
-    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-}
-
 // A text of 16 or 32 bits a character, known by its first bytes (those of
 // a byte order mark, or UTF-16 without one: more than half of the even or
 // of the odd bytes of the first 4 KiB are NUL): the error that names it, at
