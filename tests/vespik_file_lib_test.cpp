@@ -490,6 +490,9 @@ TEST(Pack, FailsWhenTheTextChangesBetweenItsReadings) {
         {"nothing changed", before, false},
         {"a saying more", before + "x\n", false},
         {"the same size, a saying less", "The theory\nof evolution \nis it\n", false},
+        {"the same sayings, a byte more", "The theory\nof evolution\n\nis it!\n", false},
+        {"the same size and sayings, a warning more", "The theory\nof evolution\n\nis\ait\n",
+         false},
         {"a byte of 0x80 and up", "The theory\nof evolution\n\nis \xe9t\n", false},
         {"the same bytes, a new time of change", before, true},
     };

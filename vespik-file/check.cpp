@@ -1,5 +1,4 @@
 #include "sayings_file.h"
-#include "text_problems.h"
 #include "vespik_file.h"
 
 #include <algorithm>
@@ -51,10 +50,7 @@ struct body_scan {
         unsigned char byte = 0;
     } cr_at{}, no_word_at{}, control_at{};
     std::uint64_t no_words = 0;
-    std::uint64_t no_word_lines = 0;
-    struct {
-        std::uint64_t line = 0, column = 0;
-    } first_not_shown{};
+    line_tally no_word_lines{};
     listing_cap cap{report};
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
@@ -75,13 +71,9 @@ struct body_scan {
     }
 
     void report_no_words() {
-        ++no_word_lines;
-        if (no_word_lines > listed_lines) {
-            // Not listed: a file of binary garbage would give a line per line.
-            if (no_word_lines == listed_lines + 1)
-                first_not_shown = {line, no_word_at.column};
+        // A file of binary garbage would give a line per line.
+        if (!no_word_lines.list({line, no_word_at.column, "problem", ""}))
             return;
-        }
         say(line, no_word_at.column, true,
             no_words == 1
                 ? "byte " + hex(no_word_at.byte) +
@@ -123,11 +115,9 @@ struct body_scan {
     // how many with bytes that are no word code, as one more problem.
     void finish() {
         cap.finish();
-        if (no_word_lines <= listed_lines)
-            return;
-        auto more = no_word_lines - listed_lines;
-        say(first_not_shown.line, first_not_shown.column, true,
-            more_lines(more, "bytes that are no word code"));
+        if (std::uint64_t more = no_word_lines.unlisted(); more != 0)
+            say(no_word_lines.first_unlisted.line, no_word_lines.first_unlisted.column, true,
+                more_lines(more, "bytes that are no word code"));
     }
 
     // Whole lines with nothing to remark on, counted as take would count them.

@@ -25,27 +25,23 @@ std::string control_byte(unsigned char c) {
 }
 
 void listing_cap::say(line_kind kind, const finding &f) {
-    unlisted &k = kinds[static_cast<int>(kind)];
-    if (++k.lines <= listed_lines) {
+    if (kinds[static_cast<int>(kind)].list(f))
         report(f);
-        return;
-    }
-    if (k.lines == listed_lines + 1)
-        k.first = f;
 }
 
 void listing_cap::finish() {
     static const char *const what[] = {"empty sayings", "sayings of only white space",
                                        "control bytes", "CR bytes"};
     for (int i = 0; i < static_cast<int>(line_kind::kinds); ++i) {
-        if (kinds[i].lines <= listed_lines)
+        std::uint64_t more = kinds[i].unlisted();
+        if (more == 0)
             continue;
-        std::uint64_t more = kinds[i].lines - listed_lines;
         std::string line = i < static_cast<int>(line_kind::control_byte)
                                ? counted(more, "more line", "more lines") + " of " + what[i] +
                                      ", the first of them here"
                                : more_lines(more, what[i]);
-        report({kinds[i].first.line, kinds[i].first.column, kinds[i].first.kind, line});
+        const finding &first = kinds[i].first_unlisted;
+        report({first.line, first.column, first.kind, line});
     }
 }
 

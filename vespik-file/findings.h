@@ -32,11 +32,34 @@ constexpr std::uint64_t listed_lines = 20;
 // That finding: "3 more lines hold WHAT, the first of them here".
 std::string more_lines(std::uint64_t n, const char *what);
 
+// The lines with one kind of problem: the first listed_lines are listed, the
+// rest only counted, and the finding of the first of those kept for its place.
+struct line_tally {
+    std::uint64_t count = 0;
+    finding first_unlisted;
+    // Counts the line of f: true when f is to be listed.
+    bool list(const finding &f) {
+        if (++count <= listed_lines)
+            return true;
+        if (count == listed_lines + 1)
+            first_unlisted = f;
+        return false;
+    }
+    std::uint64_t unlisted() const {
+        return count > listed_lines ? count - listed_lines : 0;
+    }
+};
+
 // The warning of an empty saying, or of one of white space only, for pack
 // and check alike.
 std::string empty_saying(bool white_space);
 
-// The warning of a control byte in a saying, for pack and check alike.
+// Control bytes that a terminal does not show as text; TAB and CR lay out a
+// line, so they pass.
+constexpr bool is_control(unsigned char b) {
+    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+}
+// The warning of one in a saying, for pack and check alike.
 std::string control_byte(unsigned char c);
 
 // The findings that come once a line, and may come for every line: each kind
@@ -52,12 +75,8 @@ class listing_cap {
     void finish();
 
   private:
-    struct unlisted {
-        std::uint64_t lines = 0;
-        finding first;
-    };
     const reporter &report;
-    unlisted kinds[static_cast<int>(line_kind::kinds)];
+    line_tally kinds[static_cast<int>(line_kind::kinds)];
 };
 
 } // namespace vespik_file

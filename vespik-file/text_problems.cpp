@@ -126,9 +126,10 @@ void eight_bit_lines::end_line() {
 void eight_bit_lines::finish() {
     if (sayings_file)
         return;
-    if (lines > listed_lines)
-        findings.error(first_not_shown, more_lines(lines - listed_lines, "bytes of 0x80 or above"));
-    if (lines == 0)
+    if (std::uint64_t more = lines.unlisted(); more != 0)
+        findings.error({lines.first_unlisted.line, lines.first_unlisted.column},
+                       more_lines(more, "bytes of 0x80 or above"));
+    if (lines.count == 0)
         return;
     // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.
     std::string advice = "a sayings file holds 7-bit text only, since bytes of 0x80 and up "
@@ -155,11 +156,8 @@ void eight_bit_lines::found(bool utf8) {
     if (line_found)
         return;
     line_found = true;
-    if (++lines > listed_lines) {
-        if (lines == listed_lines + 1)
-            first_not_shown = lead_at;
+    if (!lines.list({lead_at.line, lead_at.column, "error", ""}))
         return;
-    }
     if (!utf8) {
         findings.error(lead_at,
                        "byte " + hex(lead) + " is not 7-bit text, nor part of a UTF-8 character");

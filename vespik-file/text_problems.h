@@ -38,12 +38,6 @@ struct text_findings {
     }
 };
 
-// Control bytes that a terminal does not show as text; TAB and CR lay out a
-// line, so they pass.
-constexpr bool is_control(unsigned char b) {
-    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-}
-
 // A text of 16 or 32 bits a character, known by its first bytes (those of
 // a byte order mark, or UTF-16 without one: more than half of the even or
 // of the odd bytes of the first 4 KiB are NUL): the error that names it, at
@@ -87,10 +81,9 @@ class eight_bit_lines {
     bool count_first;
     bool sayings_file = false; // said so, and nothing more
     bool any_met = false;      // a byte of 0x80 and up
-    std::uint64_t lines = 0;   // lines found so far
+    line_tally lines;          // found so far
     bool line_found = false;   // in the current line
     bool all_utf8 = true, any_utf8 = false;
-    place first_not_shown;
     unsigned char lead = 0; // the byte that began the character, and where
     place lead_at;
     int length = 0, missing = 0; // bytes of the character, and those still to come
