@@ -151,8 +151,13 @@ bool output_file::commit(int earlier_cause, failure *why) {
             cause = errno;
         if (!target_.through) {
             platform::hold_signals();
-            if (cause == 0 && (cause = platform::put_in_place(target_)) != 0)
-                reason = platform::why_not_replaced(target_, cause);
+            if (cause == 0) {
+                cause = platform::put_in_place(target_);
+                if (cause == 0)
+                    target_.temporary.clear(); // the name is OUT's now
+                else
+                    reason = platform::why_not_replaced(target_, cause);
+            }
             have_pending = 0;
             platform::remove_new_file(target_);
             platform::release_signals();

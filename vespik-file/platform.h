@@ -101,9 +101,9 @@ bool open_through(const std::string &path, output_target &target);
 int sync_to_disk(std::FILE *stream);
 
 // Puts the new file, complete and its stream closed, in place of the old
-// one. Returns 0 or an errno; the new file is then still there, for
-// remove_new_file.
-int put_in_place(output_target &target);
+// one. Returns 0, the temporary's name then OUT's, or an errno, the new file
+// then still there, for remove_new_file.
+int put_in_place(const output_target &target);
 
 // When put_in_place failed with cause: why OUT cannot be replaced by
 // renaming, in words ("it is a mount point"), where that is something the

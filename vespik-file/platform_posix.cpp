@@ -357,19 +357,15 @@ int sync_to_disk(std::FILE *stream) {
     return fsync(fileno(stream)) == 0 ? 0 : errno;
 }
 
-int put_in_place(output_target &target) {
-    int cause = 0;
-    if (target.unnamed >= 0) {
+int put_in_place(const output_target &target) {
 #ifdef O_TMPFILE
-        cause = link_into_place(target);
+    if (target.unnamed >= 0)
+        return link_into_place(target);
 #endif
-    } else if (renameat(target.directory, target.temporary.c_str(), target.directory,
-                        target.replaced.c_str()) != 0) {
-        cause = errno;
-    }
-    if (cause == 0)
-        target.temporary.clear(); // the name is OUT's now
-    return cause;
+    return renameat(target.directory, target.temporary.c_str(), target.directory,
+                    target.replaced.c_str()) == 0
+               ? 0
+               : errno;
 }
 
 std::string why_not_replaced(const output_target &target, int cause) {
