@@ -54,9 +54,8 @@ struct output_target {
     // name), rather than to a new file that replaces it.
     bool through = false;
     // The directory of the file being replaced, where the new one is made,
-    // as a descriptor (-1 where the platform works by names) and by name.
+    // as a descriptor (-1 where the platform works by names).
     int directory = -1;
-    std::string directory_name;
     // The file that the new one replaces, in that directory.
     std::string replaced;
     // The new file's name in that directory, while it has one: it must go

@@ -316,7 +316,7 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
                   static_cast<unsigned long long>(st.st_ino)};
         return outcome::descriptor_link;
     }
-    target.directory_name = directory_of(end);
+    std::string directory = directory_of(end);
     target.replaced = base_of(end);
 #ifdef O_PATH
     const int search_only = O_PATH;
@@ -325,7 +325,7 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
 #endif
     // Everything from here on is relative to the directory, wherever it is
     // moved meanwhile.
-    target.directory = open(target.directory_name.c_str(), search_only | O_DIRECTORY | O_CLOEXEC);
+    target.directory = open(directory.c_str(), search_only | O_DIRECTORY | O_CLOEXEC);
     if (target.directory < 0) {
         target = {};
         return outcome::failed;
@@ -340,11 +340,10 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
     if (create_in(exists ? &old : nullptr, target))
         return outcome::beside;
     int number = errno;
-    std::string in = target.directory_name;
     remove_new_file(target);
     target = {};
     if (exists)
-        target.failed_in = in;
+        target.failed_in = directory;
     errno = number;
     return outcome::failed;
 }
