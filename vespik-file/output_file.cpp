@@ -1,9 +1,8 @@
 #include "output_file.h"
 
-#include <algorithm>
-
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -65,7 +64,7 @@ bool output_file::refused_terminal(std::FILE *stream, failure *why) const {
 bool output_file::prepare(failure *why) {
     prepared_ = true;
     if (path_.empty()) {
-        if (to_standard_output() && platform::closed_at_start().output) {
+        if (given_ == stdout && platform::closed_at_start().output) {
             *why = {name_, EBADF, ""};
             return false;
         }
