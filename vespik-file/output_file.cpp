@@ -1,9 +1,8 @@
 #include "output_file.h"
 
-#include <algorithm>
-
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -65,7 +64,7 @@ bool output_file::refused_terminal(std::FILE *stream, failure *why) const {
 bool output_file::prepare(failure *why) {
     prepared_ = true;
     if (path_.empty()) {
-        if (to_standard_output() && platform::closed_at_start().output) {
+        if (given_ == stdout && platform::closed_at_start().output) {
             *why = {name_, EBADF, ""};
             return false;
         }
@@ -151,8 +150,13 @@ bool output_file::commit(int earlier_cause, failure *why) {
             cause = errno;
         if (!target_.through) {
             platform::hold_signals();
-            if (cause == 0 && (cause = platform::put_in_place(target_)) != 0)
-                reason = platform::why_not_replaced(target_, cause);
+            if (cause == 0) {
+                cause = platform::put_in_place(target_);
+                if (cause == 0)
+                    target_.temporary.clear(); // the name is OUT's now
+                else
+                    reason = platform::why_not_replaced(target_, cause);
+            }
             have_pending = 0;
             platform::remove_new_file(target_);
             platform::release_signals();

@@ -60,9 +60,6 @@ class output_file {
     bool commit(int earlier_cause, failure *why);
 
   private:
-    bool to_standard_output() const {
-        return path_.empty() && given_ == stdout;
-    }
     bool refused_terminal(std::FILE *stream, failure *why) const;
     void discard();
 

@@ -54,9 +54,8 @@ struct output_target {
     // name), rather than to a new file that replaces it.
     bool through = false;
     // The directory of the file being replaced, where the new one is made,
-    // as a descriptor (-1 where the platform works by names) and by name.
+    // as a descriptor (-1 where the platform works by names).
     int directory = -1;
-    std::string directory_name;
     // The file that the new one replaces, in that directory.
     std::string replaced;
     // The new file's name in that directory, while it has one: it must go
@@ -101,9 +100,9 @@ bool open_through(const std::string &path, output_target &target);
 int sync_to_disk(std::FILE *stream);
 
 // Puts the new file, complete and its stream closed, in place of the old
-// one. Returns 0 or an errno; the new file is then still there, for
-// remove_new_file.
-int put_in_place(output_target &target);
+// one. Returns 0, the temporary's name then OUT's, or an errno, the new file
+// then still there, for remove_new_file.
+int put_in_place(const output_target &target);
 
 // When put_in_place failed with cause: why OUT cannot be replaced by
 // renaming, in words ("it is a mount point"), where that is something the

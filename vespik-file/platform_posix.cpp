@@ -316,7 +316,7 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
                   static_cast<unsigned long long>(st.st_ino)};
         return outcome::descriptor_link;
     }
-    target.directory_name = directory_of(end);
+    std::string directory = directory_of(end);
     target.replaced = base_of(end);
 #ifdef O_PATH
     const int search_only = O_PATH;
@@ -325,7 +325,7 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
 #endif
     // Everything from here on is relative to the directory, wherever it is
     // moved meanwhile.
-    target.directory = open(target.directory_name.c_str(), search_only | O_DIRECTORY | O_CLOEXEC);
+    target.directory = open(directory.c_str(), search_only | O_DIRECTORY | O_CLOEXEC);
     if (target.directory < 0) {
         target = {};
         return outcome::failed;
@@ -340,11 +340,10 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
     if (create_in(exists ? &old : nullptr, target))
         return outcome::beside;
     int number = errno;
-    std::string in = target.directory_name;
     remove_new_file(target);
     target = {};
     if (exists)
-        target.failed_in = in;
+        target.failed_in = directory;
     errno = number;
     return outcome::failed;
 }
@@ -357,19 +356,15 @@ int sync_to_disk(std::FILE *stream) {
     return fsync(fileno(stream)) == 0 ? 0 : errno;
 }
 
-int put_in_place(output_target &target) {
-    int cause = 0;
-    if (target.unnamed >= 0) {
+int put_in_place(const output_target &target) {
 #ifdef O_TMPFILE
-        cause = link_into_place(target);
+    if (target.unnamed >= 0)
+        return link_into_place(target);
 #endif
-    } else if (renameat(target.directory, target.temporary.c_str(), target.directory,
-                        target.replaced.c_str()) != 0) {
-        cause = errno;
-    }
-    if (cause == 0)
-        target.temporary.clear(); // the name is OUT's now
-    return cause;
+    return renameat(target.directory, target.temporary.c_str(), target.directory,
+                    target.replaced.c_str()) == 0
+               ? 0
+               : errno;
 }
 
 std::string why_not_replaced(const output_target &target, int cause) {

@@ -136,12 +136,11 @@ int sync_to_disk(std::FILE *stream) {
     return _commit(_fileno(stream)) == 0 ? 0 : errno;
 }
 
-int put_in_place(output_target &target) {
+int put_in_place(const output_target &target) {
     // rename() refuses when the old file exists; this replaces it in one step.
     if (!MoveFileExA(target.temporary.c_str(), target.replaced.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return errno_of(GetLastError());
-    target.temporary.clear();
     return 0;
 }
 
