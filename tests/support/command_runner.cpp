@@ -435,8 +435,3 @@ void make_old(const std::string &path) {
     const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
     EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0) << path;
 }
-
-void expect_one_line(const std::string &err, const std::string &start) {
-    EXPECT_EQ(err.rfind(start, 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-}
