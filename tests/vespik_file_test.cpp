@@ -21,6 +21,8 @@
 namespace {
 
 const std::string usage_start = "Usage: vespik-file pack [TEXT...] [-o OUT]\n";
+// What ends a usage error's line.
+const std::string usage_hint = " (try 'vespik-file --help')\n";
 
 // Every form of the command line: the word after -o or -d is its argument,
 // -- ends the options, help and version go to standard output, and a usage
@@ -34,9 +36,9 @@ TEST(Usage, EachFormOfTheCommandLine) {
         std::vector<std::string> made{}; // files beside the texts afterwards
     };
     const std::string a_b = "2\na\nb\n";
-    const std::string hint = " (try 'vespik-file --help')\n";
     auto usage_error = [&](std::vector<std::string> args, const std::string &what) {
-        return form{.args = std::move(args), .status = 2, .err = "vespik-file: " + what + hint};
+        return form{
+            .args = std::move(args), .status = 2, .err = "vespik-file: " + what + usage_hint};
     };
     const form forms[] = {
         {.args = {"--help"}, .out = usage_start},
@@ -127,7 +129,6 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
         std::string err{};
     };
     const std::string missing = ": No such file or directory\n";
-    const std::string hint = " (try 'vespik-file --help')\n";
     const name_case cases[] = {
         {{"check", "no\nsuch"}, 1, "vespik-file: 'no'$'\\n''such'" + missing},
         {{"unpack", "\x1b[2Jclear"}, 1, "vespik-file: ''$'\\033''[2Jclear'" + missing},
@@ -135,12 +136,14 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
         {{"check", "plain 'name'"}, 1, "vespik-file: plain 'name'" + missing},
         {{"unpack", "f.CMP", "b\nc"},
          2,
-         "vespik-file: more than one file for unpack: 'b'$'\\n''c'" + hint},
+         "vespik-file: more than one file for unpack: 'b'$'\\n''c'" + usage_hint},
         {{"pack", "f.txt", "x\n.CMP"},
          2,
          "vespik-file: pack reads TEXT files; to write 'x'$'\\n''.CMP', say -o 'x'$'\\n''.CMP'" +
-             hint},
-        {{"check", "--x\ny"}, 2, "vespik-file: unknown option '--x'$'\\n''y' for check" + hint},
+             usage_hint},
+        {{"check", "--x\ny"},
+         2,
+         "vespik-file: unknown option '--x'$'\\n''y' for check" + usage_hint},
         // A name that ends in / is a directory to be, as the shell's > says.
         {{"unpack", "f.CMP", "-o", "missing/"}, 1, "vespik-file: missing/: Is a directory\n"},
         {{"unpack", "f.CMP", "-o", "f.CMP/"}, 1, "vespik-file: f.CMP/: Is a directory\n"},
