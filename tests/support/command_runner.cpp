@@ -220,8 +220,6 @@ struct terminal {
     }
 };
 
-} // namespace
-
 // A copy of the file at path in dir, which every user may read and run.
 std::string copy_for_all(const std::string &path, const std::string &dir) {
     std::string copy = dir + path.substr(path.rfind('/'));
@@ -229,6 +227,8 @@ std::string copy_for_all(const std::string &path, const std::string &dir) {
     chmod(copy.c_str(), 0755);
     return copy;
 }
+
+} // namespace
 
 command_result run(const command &c) {
     std::string capture = make_temp_dir();
