@@ -110,13 +110,7 @@ check_result check_bytes(const std::string &bytes) {
 }
 
 const std::string hint = "t.txt: hint: ";
-const std::string empty_saying = "warning: empty saying (a blank line): when vespik chooses it, "
-                                 "it prints only an empty line\n";
-const std::string white_saying = "warning: the saying is only white space: when vespik chooses "
-                                 "it, it prints only blanks\n";
 const std::string not_utf8 = " is not 7-bit text, nor part of a UTF-8 character\n";
-const std::string control = " in the saying: vespik prints it as it is, and a terminal does not "
-                            "show it as text\n";
 
 // The same finding for count lines from first on, at column.
 std::string listed_lines_of(int first, int count, const std::string &finding, int column = 1) {

@@ -21,6 +21,8 @@
 namespace {
 
 const std::string usage_start = "Usage: vespik-file pack [TEXT...] [-o OUT]\n";
+// What ends a usage error's line.
+const std::string usage_hint = " (try 'vespik-file --help')\n";
 
 // Every form of the command line: the word after -o or -d is its argument,
 // -- ends the options, help and version go to standard output, and a usage
@@ -34,9 +36,9 @@ TEST(Usage, EachFormOfTheCommandLine) {
         std::vector<std::string> made{}; // files beside the texts afterwards
     };
     const std::string a_b = "2\na\nb\n";
-    const std::string hint = " (try 'vespik-file --help')\n";
     auto usage_error = [&](std::vector<std::string> args, const std::string &what) {
-        return form{.args = std::move(args), .status = 2, .err = "vespik-file: " + what + hint};
+        return form{
+            .args = std::move(args), .status = 2, .err = "vespik-file: " + what + usage_hint};
     };
     const form forms[] = {
         {.args = {"--help"}, .out = usage_start},
@@ -127,7 +129,6 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
         std::string err{};
     };
     const std::string missing = ": No such file or directory\n";
-    const std::string hint = " (try 'vespik-file --help')\n";
     const name_case cases[] = {
         {{"check", "no\nsuch"}, 1, "vespik-file: 'no'$'\\n''such'" + missing},
         {{"unpack", "\x1b[2Jclear"}, 1, "vespik-file: ''$'\\033''[2Jclear'" + missing},
@@ -135,12 +136,14 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
         {{"check", "plain 'name'"}, 1, "vespik-file: plain 'name'" + missing},
         {{"unpack", "f.CMP", "b\nc"},
          2,
-         "vespik-file: more than one file for unpack: 'b'$'\\n''c'" + hint},
+         "vespik-file: more than one file for unpack: 'b'$'\\n''c'" + usage_hint},
         {{"pack", "f.txt", "x\n.CMP"},
          2,
          "vespik-file: pack reads TEXT files; to write 'x'$'\\n''.CMP', say -o 'x'$'\\n''.CMP'" +
-             hint},
-        {{"check", "--x\ny"}, 2, "vespik-file: unknown option '--x'$'\\n''y' for check" + hint},
+             usage_hint},
+        {{"check", "--x\ny"},
+         2,
+         "vespik-file: unknown option '--x'$'\\n''y' for check" + usage_hint},
         // A name that ends in / is a directory to be, as the shell's > says.
         {{"unpack", "f.CMP", "-o", "missing/"}, 1, "vespik-file: missing/: Is a directory\n"},
         {{"unpack", "f.CMP", "-o", "f.CMP/"}, 1, "vespik-file: f.CMP/: Is a directory\n"},
@@ -292,9 +295,7 @@ TEST(Pack, WarnsOfEmptySayingsAndStillWritesTheFile) {
     write_file(dir + "/in.txt", "a\n\nb\n\n");
     auto r = run(vespik_file_in(dir, {"pack", "in.txt", "-o", "VESPIK.CMP"}));
     EXPECT_EQ(r.status, 0);
-    const std::string warning = ": warning: empty saying (a blank line): when vespik chooses it, "
-                                "it prints only an empty line\n";
-    EXPECT_EQ(r.err, "in.txt:2:1" + warning + "in.txt:4:1" + warning);
+    EXPECT_EQ(r.err, "in.txt:2:1: " + empty_saying + "in.txt:4:1: " + empty_saying);
     EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), "4\na\n\nb\n\n");
 }
 // Several texts make one file, one after another; each is read as a text
@@ -308,8 +309,6 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
         std::string err;
         std::string packed; // "" when nothing is written
     };
-    const std::string warning = "warning: empty saying (a blank line): when vespik chooses it, "
-                                "it prints only an empty line\n";
     const several_case cases[] = {
         {"a last line without LF ends with its text",
          {{"a.txt", "The theory\nof"}, {"b.txt", "evolution\n"}},
@@ -321,7 +320,7 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
          {{"a.txt", "one\ntwo\n"}, {"b.txt", "three\n\nfour caf\xc3\xa9\n"}},
          {"a.txt", "b.txt"},
          1,
-         "b.txt:2:1: " + warning +
+         "b.txt:2:1: " + empty_saying +
              "b.txt:3:9: error: character U+00E9 is not 7-bit text\nb.txt: hint: " + utf8_hint,
          ""},
         {"only the very first saying can be swallowed by the head; a later text may start "
@@ -329,7 +328,7 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
          {{"a.txt", "x\n"}, {"b.txt", "\n  y\n"}},
          {"a.txt", "b.txt"},
          0,
-         "b.txt:1:1: " + warning,
+         "b.txt:1:1: " + empty_saying,
          "3\nx\n\n  y\n"},
         {"fewer than 2 sayings in all, said at the end of the last",
          {{"a.txt", ""}, {"b.txt", "only"}},
@@ -597,10 +596,6 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
         std::string out;
         bool from_stdin = false;
     };
-    const std::string empty = "warning: empty saying (a blank line): when vespik chooses it, it "
-                              "prints only an empty line\n";
-    const std::string control = " in the saying: vespik prints it as it is, and a terminal does "
-                                "not show it as text\n";
     const check_case cases[] = {
         {"three sayings of codes", three_packed, 0,
          "x.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; 0 problems, 0 notes\n"},
@@ -622,13 +617,11 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
         {"no warning: the summary as ever", "2\na\nb\n", 0,
          "x.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; 0 problems, 0 notes\n"},
         {"empty sayings and sayings of white space", "4\na\n\n \t\r\n\n", 0,
-         "x.CMP:3:1: " + empty +
-             "x.CMP:4:1: warning: the saying is only white space: when vespik chooses it, it "
-             "prints only blanks\n"
+         "x.CMP:3:1: " + empty_saying + "x.CMP:4:1: " + white_saying +
              "x.CMP:4:3: note: CR byte in the line: vespik prints it as it is, as part of the "
              "saying\n"
              "x.CMP:5:1: " +
-             empty +
+             empty_saying +
              "x.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
              "warnings\n"},
         {"control bytes: the first of each line, TAB and CR pass",
@@ -642,16 +635,14 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
              "warnings\n"},
         {"past 20 of a kind, one line for the rest; the summary counts them all",
          "24\na\n" + std::string(22, '\n') + std::string(23, '\r') + "\n", 0,
-         twenty("x.CMP:", 3, empty) +
-             "x.CMP:25:1: warning: the saying is only white space: when vespik chooses it, it "
-             "prints only blanks\n"
+         twenty("x.CMP:", 3, empty_saying) + "x.CMP:25:1: " + white_saying +
              "x.CMP:25:1: note: CR byte in the line: vespik prints it as it is, as part of the "
              "saying\n"
              "x.CMP:23:1: warning: 2 more lines of empty sayings, the first of them here\n"
              "x.CMP: 24 sayings, 51 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 23 "
              "warnings\n"},
         {"beside a problem", "3\n\x81\n\n", 1,
-         "x.CMP:3:1: " + empty +
+         "x.CMP:3:1: " + empty_saying +
              "x.CMP:1:1: problem: the count 3 is more than the 2 lines of sayings: a chosen "
              "number from 2 to 2 has no line and prints nothing, so fewer sayings appear than "
              "asked for\n"

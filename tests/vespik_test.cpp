@@ -105,11 +105,11 @@ std::vector<argument_form> read_argument_forms(const std::string &text) {
         if (line.empty() || line[0] == '#')
             continue;
         argument_form form;
-        bool readable = true;
         std::size_t i = 0;
         for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
             form.count = form.count * 10 + (line[i] - '0');
-        while (i < line.size()) {
+        bool readable = i > 0; // a case starts with its count, as the Wine suite insists too
+        while (readable && i < line.size()) {
             std::string arg;
             bool closed = false;
             if (line[i] == ' ' && i + 1 < line.size() && line[i + 1] == '"') {
@@ -124,15 +124,14 @@ std::vector<argument_form> read_argument_forms(const std::string &text) {
                         break;
                 }
             }
-            if (!closed) {
-                ADD_FAILURE() << "argument forms: cannot read the case '" << line << "'";
-                readable = false;
-                break;
-            }
-            form.args.push_back(arg);
+            readable = closed;
+            if (closed)
+                form.args.push_back(arg);
         }
         if (readable)
             forms.push_back(form);
+        else
+            ADD_FAILURE() << "argument forms: cannot read the case '" << line << "'";
     }
     return forms;
 }

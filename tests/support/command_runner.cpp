@@ -220,8 +220,6 @@ struct terminal {
     }
 };
 
-} // namespace
-
 // A copy of the file at path in dir, which every user may read and run.
 std::string copy_for_all(const std::string &path, const std::string &dir) {
     std::string copy = dir + path.substr(path.rfind('/'));
@@ -229,6 +227,8 @@ std::string copy_for_all(const std::string &path, const std::string &dir) {
     chmod(copy.c_str(), 0755);
     return copy;
 }
+
+} // namespace
 
 command_result run(const command &c) {
     std::string capture = make_temp_dir();
@@ -434,9 +434,4 @@ file_state state_of(const std::string &path) {
 void make_old(const std::string &path) {
     const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
     EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0) << path;
-}
-
-void expect_one_line(const std::string &err, const std::string &start) {
-    EXPECT_EQ(err.rfind(start, 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }

@@ -118,6 +118,3 @@ struct file_state {
 file_state state_of(const std::string &path);
 // Sets the file's times long past, so that any write to it shows in state_of.
 void make_old(const std::string &path);
-
-// err is one line, starting with start.
-void expect_one_line(const std::string &err, const std::string &start);

@@ -1,14 +1,24 @@
 #pragma once
 
-// The small texts that the end-to-end tests of vespik-file share: three
-// sayings of words from the table, the file they pack to, and an old file
-// that stands for an OUT the run replaces or must leave alone.
+// The small texts that the tests of vespik-file share: three sayings of
+// words from the table, the file they pack to, and an old file that stands
+// for an OUT the run replaces or must leave alone; and the findings spelt
+// out once for every suite that meets them.
 
 #include <string>
 
 inline const std::string three = "The theory\nof evolution\nis it\n";
 inline const std::string three_packed = "3\n\x93 \x82\n\x85 \x80\n\x88 \xbf\n";
 inline const std::string old_out = "2\nold\nfile\n";
+
+// Warnings of pack and check, after "NAME:LINE:COLUMN: ".
+inline const std::string empty_saying =
+    "warning: empty saying (a blank line): when vespik chooses it, it prints only an empty line\n";
+inline const std::string white_saying = "warning: the saying is only white space: when vespik "
+                                        "chooses it, it prints only blanks\n";
+// What follows "warning: control byte 0xNN (its name)".
+inline const std::string control =
+    " in the saying: vespik prints it as it is, and a terminal does not show it as text\n";
 
 // What pack's hint says of text with bytes of 0x80 and up, after
 // "NAME: hint: ": the one place the tests spell these out.
