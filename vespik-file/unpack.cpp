@@ -33,9 +33,9 @@ class entry_writer {
         if (open_)
             end_line();
         for (std::size_t k = 1; k < kinds; ++k)
-            if (counts_[k] > listed_lines)
-                report_({first_unlisted_[k].line, first_unlisted_[k].column, "warning",
-                         more_lines(counts_[k] - listed_lines, unlisted[k])});
+            if (const line_tally &t = tallies_[k]; t.unlisted() != 0)
+                report_({t.first_unlisted.line, t.first_unlisted.column, "warning",
+                         more_lines(t.unlisted(), unlisted[k])});
         return lines_;
     }
 
@@ -133,11 +133,9 @@ class entry_writer {
                    "ends";
         }
         if (kind != change::none) {
-            auto k = static_cast<std::size_t>(kind);
-            if (++counts_[k] <= listed_lines)
-                report_({line_, column, "warning", what});
-            else if (counts_[k] == listed_lines + 1)
-                first_unlisted_[k] = {line_, column};
+            finding f{line_, column, "warning", what};
+            if (tallies_[static_cast<std::size_t>(kind)].list(f))
+                report_(f);
         }
         ++lines_;
         ++line_;
@@ -157,8 +155,7 @@ class entry_writer {
     std::uint64_t line_;   // of the file, the head's being 1
     std::uint64_t column_; // of the byte last looked at, in the file
     std::uint64_t lines_ = 0;
-    std::array<std::uint64_t, kinds> counts_{};
-    std::array<place, kinds> first_unlisted_{};
+    std::array<line_tally, kinds> tallies_{};
     // The line so far, as vespik prints it.
     bool open_ = false, text_ = false, last_was_space_ = false;
     bool delimiter_so_far_ = true; // every byte so far that of the delimiter
