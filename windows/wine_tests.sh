@@ -144,7 +144,14 @@ prefix_start() {
         "$WINESERVER" -w
         # A prefix that works runs a program of its own.
         probe=$("$WINE" cmd.exe /c echo ready 2>>"$log" </dev/null | tr -d '\r')
-        [ "$probe" = ready ] && return 0
+        if [ "$probe" = ready ]; then
+            # One server for the whole run: a server of its own stays a few
+            # seconds after the last program, and may be going away just as
+            # the next one of a parallel case connects. Its output is not the
+            # case's, whose end ctest waits for.
+            "$WINESERVER" -w
+            "$WINESERVER" -p </dev/null >/dev/null 2>&1 && return 0
+        fi
         echo "attempt $attempt: the new Wine prefix does not run a program:" >&2
         cat "$log" >&2
     done
