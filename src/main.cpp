@@ -46,6 +46,10 @@ int fail_closing(std::FILE *fin, const char *what, const char *why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The print pass writes in large blocks of its own: a second buffer
+    // would only cost its allocation and the questions asked of the
+    // descriptor to size it, which weigh in a run that prints a few lines.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::int16_t requested = 1;
     if (argc > 1)
         requested = read_requested(argv[1]);
@@ -57,6 +61,13 @@ int main(int argc, char **argv) {
         std::fputs("I can't open file: VESPIK.CMP!\n", stdout);
         return 10;
     }
+    // read_count takes the head a byte at a time, and the pass reads the body
+    // straight into its own buffer: a few bytes of stdio buffer are enough,
+    // and spare the allocation and the fstat of a full one (and under 128
+    // bytes, glibc reads each of the pass's blocks in one call). Every way
+    // out of main closes fin before this frame ends.
+    char head_buffer[64];
+    std::setvbuf(fin, head_buffer, _IOFBF, sizeof head_buffer);
 
     head_info head;
     std::int16_t available = read_count(fin, &head);

@@ -1,7 +1,7 @@
 #include "print_pass.h"
 #include "print_pass_loops.h"
 
-#include <cstring>
+#include <string>
 
 // Its C99 _Bool is no type to clang's C++, which asks the processor as libgcc does.
 #if defined(VESPIK_X86_KERNELS) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
@@ -24,39 +24,42 @@ extern const kernels neon_kernels;
 
 namespace {
 
-// Both made on first use (the process has one thread), so that they are
-// there whenever that is, in whatever order a program's statics are made.
-struct both_tables {
-    expansions lf_once, lf_twice;
-    void fill() {
-        for (int b = 0; b < 256; ++b) {
-            const char *word = word_of(static_cast<unsigned char>(b));
-            std::size_t length = word != nullptr ? std::strlen(word) : 1;
-            if (word != nullptr)
-                std::memcpy(lf_once.text[b], word, length);
-            else
-                lf_once.text[b][0] = static_cast<char>(b);
-            lf_once.length[b] = static_cast<std::uint8_t>(length);
-        }
+// Made when compiling, so that they stand in read-only data: a run touches
+// only the pages it reads, which it shares with every other run.
+constexpr expansions make_expansions(bool lf_twice) {
+    expansions e{};
+    for (int b = 0; b < 256; ++b) {
+        const char *word = word_of(static_cast<unsigned char>(b));
+        std::size_t length = word != nullptr ? std::char_traits<char>::length(word) : 1;
+        for (std::size_t i = 0; i < length; ++i)
+            e.text[b][i] = word != nullptr ? word[i] : static_cast<char>(b);
+        e.length[b] = static_cast<std::uint8_t>(length);
+    }
+    if (lf_twice) {
         constexpr unsigned char lf = '\n';
-        lf_twice = lf_once;
-        lf_twice.text[lf][1] = '\n';
-        lf_twice.length[lf] = 2;
+        e.text[lf][1] = '\n';
+        e.length[lf] = 2;
     }
-};
+    return e;
+}
 
-struct all_weights {
-    byte_weights w;
-    void fill() {
-        for (int b = 0; b < 256; ++b) {
-            const char *word = word_of(static_cast<unsigned char>(b));
-            w.saved[b] = static_cast<std::uint8_t>(word != nullptr ? std::strlen(word) - 1 : 0);
-            w.odd[b] =
-                (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F || b >= first_code + word_count;
-            w.space[b] = is_space(b);
-        }
+constexpr expansions lf_once = make_expansions(false);
+constexpr expansions lf_twice = make_expansions(true);
+
+constexpr byte_weights make_weights() {
+    byte_weights w{};
+    for (int b = 0; b < 256; ++b) {
+        const char *word = word_of(static_cast<unsigned char>(b));
+        w.saved[b] = static_cast<std::uint8_t>(
+            word != nullptr ? std::char_traits<char>::length(word) - 1 : 0);
+        w.odd[b] =
+            (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F || b >= first_code + word_count;
+        w.space[b] = is_space(b);
     }
-};
+    return w;
+}
+
+constexpr byte_weights weights_of_bytes = make_weights();
 
 // What the processor runs. glibc has asked it already, at start-up, and
 // keeps the answers where these macros read them; asking again costs far more
@@ -73,7 +76,8 @@ struct kernel_list {
     std::size_t count;
     void fill() {
 #if defined(VESPIK_AVX_KERNELS)
-        bool scalar = VESPIK_HAS(BMI2, "bmi2") && VESPIK_HAS(POPCNT, "popcnt");
+        bool scalar =
+            VESPIK_HAS(BMI1, "bmi") && VESPIK_HAS(BMI2, "bmi2") && VESPIK_HAS(POPCNT, "popcnt");
         if (scalar && VESPIK_HAS(AVX512BW, "avx512bw") && VESPIK_HAS(AVX512_VBMI, "avx512vbmi") &&
             VESPIK_HAS(AVX512_VBMI2, "avx512vbmi2"))
             sets[count++] = &avx512_kernels;
@@ -96,8 +100,6 @@ struct kernel_list {
     }
 };
 
-both_tables tables;
-all_weights byte_weights_of;
 kernel_list found;
 const kernels *forced = nullptr;
 
@@ -107,18 +109,22 @@ const kernel_list &list() {
     return found;
 }
 
+// Asked anew at each call rather than kept: the answers stand in memory that
+// every run has touched already, and a copy kept here would be a page more.
+const kernels &fastest() {
+    kernel_list here{};
+    here.fill();
+    return *here.sets[0];
+}
+
 } // namespace
 
-const expansions &expansion_table(bool lf_twice) {
-    if (tables.lf_once.length[0] == 0)
-        tables.fill();
-    return lf_twice ? tables.lf_twice : tables.lf_once;
+const expansions &expansion_table(bool twice) {
+    return twice ? lf_twice : lf_once;
 }
 
 const byte_weights &weights() {
-    if (byte_weights_of.w.odd[0] == 0)
-        byte_weights_of.fill();
-    return byte_weights_of.w;
+    return weights_of_bytes;
 }
 
 const kernels *const *usable(std::size_t *count) {
@@ -127,7 +133,7 @@ const kernels *const *usable(std::size_t *count) {
 }
 
 const kernels &in_use() {
-    return forced != nullptr ? *forced : *list().sets[0];
+    return forced != nullptr ? *forced : fastest();
 }
 
 void use(const kernels *k) {

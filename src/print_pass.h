@@ -7,12 +7,12 @@
 // held against the same reference.
 //
 // A chunk of bytes is expanded in two steps: first the offset of every byte
-// of 0x80 or more, of every LF and of every 32nd byte is listed, with no
-// branch that the data decides; then one step per listed byte copies the
-// literal run before it in one move of 32 bytes (run_size, in
-// print_pass_loops.h) and puts what the byte stands for in one piece-wide
-// move from a padded table. Every 32nd byte is listed so that no run is
-// longer than that move; such a byte puts out itself.
+// of 0x80 or more, of every LF and of a byte every 32 bytes or fewer where
+// they are further apart is listed, with no branch that the data decides;
+// then one step per listed byte copies the literal run before it in one
+// move of 32 bytes (run_size, in print_pass_loops.h) and puts what the byte
+// stands for in one piece-wide move from a padded table. The bytes listed to
+// keep runs within that move put out themselves.
 
 #include "sayings_file.h"
 

@@ -1,5 +1,5 @@
-// The print pass's loops with AVX2 (built with -mavx2 -mbmi2 -mpopcnt; run
-// only where the processor reports all three).
+// The print pass's loops with AVX2 (built with -mavx2 -mbmi -mbmi2 -mpopcnt;
+// run only where the processor reports all four).
 
 #include "print_pass_loops.h"
 

@@ -1,6 +1,7 @@
 // The print pass's loops with AVX-512 (built with -mavx512bw -mavx512vbmi
-// -mavx512vbmi2 -mbmi2 -mpopcnt; run only where the processor reports them):
-// one compare a window, and the marked offsets packed by vpcompressw.
+// -mavx512vbmi2 -mbmi -mbmi2 -mpopcnt; run only where the processor reports
+// them):
+// one compare a window, and the marked offsets packed by vpcompressb.
 #include "print_pass_loops.h"
 
 #if defined(VESPIK_AVX_KERNELS)
@@ -51,19 +52,32 @@ struct steps {
         *odd = no_text(x);
         return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
     }
+    // The offsets within the window packed as bytes by one vpcompressb, then
+    // widened (vpermb with the upper byte of each lane zeroed) and based: a
+    // window lists more than 32 bytes only on text made mostly of codes, and
+    // only then is the second half stored.
     static std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to) {
+        const __m512i offsets = _mm512_set_epi8(
+            63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+            41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+            19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         const __m512i lanes =
             _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                              13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        __m512i first = _mm512_add_epi16(lanes, _mm512_set1_epi16(static_cast<short>(base)));
-        __m512i second = _mm512_add_epi16(first, _mm512_set1_epi16(32));
-        auto low = static_cast<__mmask32>(mask);
-        auto high = static_cast<__mmask32>(mask >> 32);
+        constexpr __mmask64 low_bytes = 0x5555555555555555u;
+        __m512i packed = _mm512_maskz_compress_epi8(mask, offsets);
+        __m512i at = _mm512_set1_epi16(static_cast<short>(base));
         // Packed in a register, then stored whole: a packing store is slow on some processors.
-        _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(low, first));
-        to += __builtin_popcount(low);
-        _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(high, second));
-        return to + __builtin_popcount(high);
+        _mm512_storeu_si512(
+            to, _mm512_add_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, lanes, packed), at));
+        auto count = static_cast<unsigned>(__builtin_popcountll(mask));
+        if (count > 32) {
+            __m512i second = _mm512_add_epi16(lanes, _mm512_set1_epi16(32));
+            _mm512_storeu_si512(
+                to + 32,
+                _mm512_add_epi16(_mm512_maskz_permutexvar_epi8(low_bytes, second, packed), at));
+        }
+        return to + count;
     }
 };
 

@@ -33,11 +33,32 @@ static inline std::uint64_t below(std::size_t n) {
     return n < window ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
 }
 
-// A byte listed every run_size bytes keeps each literal run within one move
-// of run_size bytes: a move of half a window, which one store of a 256-bit
-// unit makes, costs less than twice as many listed bytes.
+// Each literal run is copied in one move of run_size bytes, half a window,
+// which one store of a 256-bit unit makes. So that no run is longer, a byte
+// at a multiple of 32 is listed too when none of the 15 bytes before it is,
+// and one 16 bytes later when none of the 15 before it is and the byte 16
+// before it is not listed either. Past a listed byte u, the first multiple
+// of 16 at least 16 bytes on is then listed, unless the byte 16 before it,
+// u itself, is: then the multiple of 32 after it is. Such a byte puts out
+// itself. Text with no codes gets one every 32 bytes; text with a code every
+// dozen bytes, about one in seventy.
 constexpr std::size_t run_size = 32;
-constexpr std::uint64_t run_starts = 0x0000000100000001u;
+
+// The bytes that a window's marks list for that reason; *carry brings the
+// verdict on the last 15 bytes of one window to the first byte of the next.
+// Each 16-bit lane keeps its bits 1 to 15, so every lane is even: taking 1
+// from each sets a top bit that was clear only in an empty lane, even with
+// the borrow that an empty lane passes on to the next.
+static inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry) {
+    constexpr std::uint64_t ones = 0x0001000100010001u;
+    constexpr std::uint64_t halves = 0x0000000100000001u; // bytes 0 and 32
+    std::uint64_t before = marks & ~ones;
+    std::uint64_t empty = (before - ones) & ~before & ones << 15;
+    std::uint64_t could = empty << 1 | *carry; // bytes 0, 16, 32 and 48
+    *carry = empty >> 63;
+    std::uint64_t listed_halves = (marks | could) & halves;
+    return could & ~(listed_halves << 16);
+}
 
 // The number of bits set: one instruction where the unit has it, otherwise a
 // few in the word itself (not libgcc's call, whose library would cost every
@@ -58,35 +79,45 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
                 std::size_t *lines) {
     std::uint16_t at[chunk + window];
     std::uint16_t *listed = at;
+    std::uint64_t carry = 0;
+    // In a register: the lists' vector stores may alias anything.
+    std::size_t wanted = *lines;
     for (std::size_t i = 0; i < n; i += window) {
         std::uint64_t lfs;
         std::uint64_t marks = S::marks(p + i, &lfs);
         std::uint64_t in_range = below(n - i);
         lfs &= in_range;
         std::size_t count = bits_in(lfs);
-        if (count >= *lines) {
+        if (count >= wanted) {
             // The last line wanted ends in this window: the range ends after its LF.
-            for (std::size_t k = 1; k < *lines; ++k)
+            for (std::size_t k = 1; k < wanted; ++k)
                 lfs &= lfs - 1;
             n = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
             in_range = below(n - i);
-            count = *lines;
+            count = wanted;
         }
-        *lines -= count;
-        listed = S::list((marks | run_starts) & in_range, static_cast<unsigned>(i), listed);
+        wanted -= count;
+        marks |= run_breaks(marks, &carry);
+        listed = S::list(marks & in_range, static_cast<unsigned>(i), listed);
     }
-    const unsigned char *run = p; // literal bytes not yet copied
+    *lines = wanted;
+    // Byte i of the range goes to out + i: out moves on by what each listed
+    // byte puts out beyond one byte, so that every address comes from an
+    // offset in one addition and o's chain is one addition a step.
+    char *out = o;
+    std::size_t run = 0; // the first literal byte not yet copied
+    // Two steps a turn: the loop's own count and branch weigh on a step this short.
+#pragma GCC unroll 2
     for (const std::uint16_t *a = at; a < listed; ++a) {
-        const unsigned char *marked = p + *a;
-        unsigned char byte = *marked;
-        std::memcpy(o, run, run_size);
-        o += marked - run;
-        std::memcpy(o, table.text[byte], piece);
-        o += table.length[byte];
+        std::size_t marked = *a;
+        unsigned char byte = p[marked];
+        std::memcpy(out + run, p + run, run_size);
+        std::memcpy(out + marked, table.text[byte], piece);
+        out += table.length[byte] - 1;
         run = marked + 1;
     }
-    std::memcpy(o, run, run_size);
-    return {p + n, o + (p + n - run)};
+    std::memcpy(out + run, p + run, run_size);
+    return {p + n, out + n};
 }
 
 // What each byte value counts for in a summary: the bytes its word saves, 1

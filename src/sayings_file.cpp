@@ -8,22 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-// clang-format off
-const char *const w[word_count] = {
-    /* 0x80 */ "evolution", "the", "theory", "that", "evolutionists", "of", "Evolution", "scientific",
-    /* 0x88 */ "is", "and", "intermediates", "evidence", "to", "for", "because", "not",
-    /* 0x90 */ "would", "from", "religion", "The", "you", "their", "believe", "Evolutionism",
-    /* 0x98 */ "evolutionary", "belief", "are", "proven", "used", "this", "be", "everything",
-    /* 0xA0 */ "themselves", "There", "anything", "creation", "can", "promote", "who", "This",
-    /* 0xA8 */ "God", "Creator", "science", "humans", "merely", "people", "choose", "effort",
-    /* 0xB0 */ "how", "an", "which", "by", "has", "these", "ideas", "world",
-    /* 0xB8 */ "as", "down", "in", "on", "does", "just", "pure", "it",
-    /* 0xC0 */ "know", "then", "more", "when", "so", "with", "much", "good",
-    /* 0xC8 */ "no", "we", "was", "all", "he", "at", "if", "am",
-    /* 0xD0 */ "It", "did", "His", "one", "non", "or", "do", "If",
-};
-// clang-format on
-
 namespace {
 
 bool is_digit(int c) {
@@ -119,9 +103,11 @@ constexpr std::size_t out_size = 1 << 17;
 using print_pass::chunk;
 using print_pass::slack;
 
-unsigned char in[print_block_size + slack];
+// Both start on a cache line: the kernel's copy into a block that does not
+// takes about a tenth longer.
+alignas(64) unsigned char in[print_block_size + slack];
 // Room for one chunk expanded past the flush mark.
-char out_buffer[out_size + print_pass::longest * chunk + slack];
+alignas(64) char out_buffer[out_size + print_pass::longest * chunk + slack];
 int write_error; // errno of the write that failed; later output is not attempted
 
 void flush(const char *end, std::FILE *out) {
@@ -133,10 +119,22 @@ void flush(const char *end, std::FILE *out) {
 // Blocks end where the file's own blocks end, so each costs one read (a part
 // of the first may already stand in the stream's buffer).
 // ftello, not ftell: a long may have 32 bits, its off_t has 64 (see CMakeLists.txt).
-std::size_t first_block(std::FILE *fin) {
+std::int64_t position(std::FILE *fin) {
     std::int64_t at = ftello(fin);
-    constexpr auto block = static_cast<std::int64_t>(print_block_size);
-    return at > 0 ? print_block_size - static_cast<std::size_t>(at % block) : print_block_size;
+    return at > 0 ? at : 0;
+}
+
+std::size_t block_from(std::int64_t at, std::size_t size) {
+    return size - static_cast<std::size_t>(at % static_cast<std::int64_t>(size));
+}
+
+std::size_t first_block(std::FILE *fin) {
+    return block_from(position(fin), print_block_size);
+}
+
+std::size_t print_block_from(std::int64_t at) {
+    constexpr auto small_part = static_cast<std::int64_t>(print_small_part);
+    return block_from(at, at < small_part ? print_small_block : print_block_size);
 }
 
 // From p, a byte of the unchosen line *index, past the LF of every unchosen
@@ -176,14 +174,15 @@ pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t availab
     // The chosen lines from index on still to print; with every line, more than any file holds.
     std::size_t lines = every_line ? SIZE_MAX : 0;
     pass_result result;
-    std::size_t want = first_block(fin);
+    std::int64_t at = position(fin);
     for (;;) {
+        std::size_t want = print_block_from(at);
         std::size_t got = std::fread(in, 1, want, fin);
         // A short block is the end of the file or a read error; what did arrive is still printed.
         bool short_block = got < want;
         if (short_block && std::ferror(fin))
             result.read_error = errno != 0 ? errno : EIO;
-        want = print_block_size;
+        at += static_cast<std::int64_t>(got);
         const unsigned char *p = in;
         const unsigned char *end = in + got;
         while (p < end && (every_line || index <= last)) {

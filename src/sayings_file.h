@@ -31,10 +31,26 @@
 #include <cstdint>
 #include <cstdio>
 
-// The word table: byte first_code + i in a saying stands for w[i].
+// The word table: byte first_code + i in a saying stands for w[i]. It is
+// here, not in a source, so that the tables made from it are made when
+// compiling, constant data that a run need not build.
 constexpr int word_count = 88;
 constexpr int first_code = 0x80;
-extern const char *const w[word_count];
+// clang-format off
+inline constexpr const char *w[word_count] = {
+    /* 0x80 */ "evolution", "the", "theory", "that", "evolutionists", "of", "Evolution", "scientific",
+    /* 0x88 */ "is", "and", "intermediates", "evidence", "to", "for", "because", "not",
+    /* 0x90 */ "would", "from", "religion", "The", "you", "their", "believe", "Evolutionism",
+    /* 0x98 */ "evolutionary", "belief", "are", "proven", "used", "this", "be", "everything",
+    /* 0xA0 */ "themselves", "There", "anything", "creation", "can", "promote", "who", "This",
+    /* 0xA8 */ "God", "Creator", "science", "humans", "merely", "people", "choose", "effort",
+    /* 0xB0 */ "how", "an", "which", "by", "has", "these", "ideas", "world",
+    /* 0xB8 */ "as", "down", "in", "on", "does", "just", "pure", "it",
+    /* 0xC0 */ "know", "then", "more", "when", "so", "with", "much", "good",
+    /* 0xC8 */ "no", "we", "was", "all", "he", "at", "if", "am",
+    /* 0xD0 */ "It", "did", "His", "one", "non", "or", "do", "If",
+};
+// clang-format on
 
 // The most sayings a file can hold (the count is a signed 16-bit number).
 constexpr long most_sayings = 32767;
@@ -51,7 +67,7 @@ constexpr bool is_space(int c) {
 
 // The word that a byte of a saying stands for, or nullptr for a byte that
 // stands for itself.
-inline const char *word_of(unsigned char byte) {
+constexpr const char *word_of(unsigned char byte) {
     return byte >= first_code && byte < first_code + word_count ? w[byte - first_code] : nullptr;
 }
 
@@ -131,5 +147,10 @@ using plain_lines_handler = void (*)(void *context, std::uint64_t lines, std::ui
                                      std::uint64_t saved);
 int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context);
 
-// The print pass reads its file in blocks of this many bytes.
+// The print pass reads its file in blocks of this many bytes, except for the
+// first print_small_part bytes, read in blocks of print_small_block: every
+// page of its buffer that a read fills first costs a page fault, which in a
+// run on a small file weighs more than the reads saved.
 constexpr std::size_t print_block_size = 1 << 17;
+constexpr std::size_t print_small_block = 1 << 12;
+constexpr std::size_t print_small_part = 1 << 16;

@@ -196,11 +196,14 @@ TEST_P(FastPass, MatchesTheReferenceOnGeneratedFiles) {
 
 TEST_P(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
     // Every placement of an LF, a code, a byte above the table and a plain
-    // letter within the bytes around the end of the first block, for blocks
-    // counted from the start of the file and from the start of the body.
+    // letter within the bytes around the end of the first block, small and
+    // whole, for blocks counted from the start of the file and from the start
+    // of the body, and where the small blocks give way to whole ones.
     std::mt19937 random(77);
     const std::string head = "3\n";
-    for (std::size_t edge : {block - head.size(), block}) {
+    for (std::size_t edge :
+         {print_small_block - head.size(), print_small_block, print_small_part - head.size(),
+          print_small_part, block - head.size(), block}) {
         for (std::size_t shift = 0; shift <= 40; ++shift) {
             for (char marker : {'\n', '\x93', '\xf0', 'q'}) {
                 std::size_t first = edge - 20 + shift;
