@@ -30,14 +30,20 @@ void choose_sayings(std::int16_t *order, std::int16_t available, std::int16_t re
         requested = static_cast<std::int16_t>(available - 1);
     for (std::int16_t index = 0; index < available; ++index)
         order[index] = 0;
-    for (std::int16_t index = 0; index < requested; ++index) {
-        for (;;) {
-            std::int16_t k = static_cast<std::int16_t>(generator::rand() % available);
-            // Saturate rather than wrap, so a chosen saying can never read as free again.
-            if (order[k] < INT16_MAX)
-                ++order[k];
-            if (order[k] == 1)
-                break;
-        }
+    // One draw a turn, index counting the sayings newly chosen: the same
+    // draws in the same order as a loop per pick that draws again after a
+    // repeat, without a branch on each repeat for the processor to guess.
+    // The remainder comes from multiplying by a reciprocal, exact for every
+    // value and divisor below 2^16: a division a turn would cost more than
+    // all the rest.
+    auto divisor = static_cast<std::uint32_t>(available);
+    std::uint32_t reciprocal = UINT32_MAX / divisor + 1;
+    for (std::int16_t index = 0; index < requested;) {
+        std::uint32_t fraction = reciprocal * static_cast<std::uint32_t>(generator::rand());
+        auto k = static_cast<std::int16_t>((std::uint64_t{fraction} * divisor) >> 32);
+        std::int16_t count = order[k];
+        index = static_cast<std::int16_t>(index + (count == 0));
+        // Saturate rather than wrap, so a chosen saying can never read as free again.
+        order[k] = static_cast<std::int16_t>(count + (count < INT16_MAX));
     }
 }

@@ -14,6 +14,26 @@ std::vector<std::int16_t> choose(std::uint16_t seed, std::int16_t available,
     return order;
 }
 
+// The draws as they are written down: one pick after another, each drawing
+// again after a repeat, with the plain remainder.
+std::vector<std::int16_t> choose_as_written(std::uint16_t seed, std::int16_t available,
+                                            std::int16_t requested) {
+    generator::srand(seed);
+    std::vector<std::int16_t> order(static_cast<std::size_t>(available), 0);
+    if (requested >= available)
+        requested = static_cast<std::int16_t>(available - 1);
+    for (int pick = 0; pick < requested; ++pick) {
+        for (;;) {
+            int k = generator::rand() % available;
+            if (order[static_cast<std::size_t>(k)] < INT16_MAX)
+                ++order[static_cast<std::size_t>(k)];
+            if (order[static_cast<std::size_t>(k)] == 1)
+                break;
+        }
+    }
+    return order;
+}
+
 int chosen(const std::vector<std::int16_t> &order) {
     int n = 0;
     for (auto c : order)
@@ -50,6 +70,26 @@ TEST(ChooseSayings, SeedZeroThreeOfTenRepeatsADrawAndMarksItTwice) {
     // Draws 0, 6, 0 (again), 2 from the values 0, 346, 130, ... modulo 10.
     auto order = choose(0, 10, 3);
     EXPECT_EQ(order, (std::vector<std::int16_t>{2, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+TEST(ChooseSayings, MatchesTheDrawsAsWrittenForCountsOfEveryShape) {
+    // Counts small and large, at and beside powers of two; requests of three,
+    // of half the sayings and of all but one (the most repeats). The
+    // counters, repeats included, and the generator's next value must be the
+    // same.
+    for (std::int16_t available : {2, 3, 7, 10, 255, 256, 257, 1000, 16384, 21845, 32766, 32767}) {
+        for (std::int16_t requested : {std::int16_t{3}, static_cast<std::int16_t>(available / 2),
+                                       static_cast<std::int16_t>(available - 1)}) {
+            for (std::uint16_t seed : {0, 1, 12345, 32767}) {
+                auto expected = choose_as_written(seed, available, requested);
+                std::int16_t expected_next = generator::rand();
+                EXPECT_EQ(choose(seed, available, requested), expected)
+                    << available << " " << requested << " " << seed;
+                EXPECT_EQ(generator::rand(), expected_next)
+                    << available << " " << requested << " " << seed;
+            }
+        }
+    }
 }
 
 TEST(ChooseSayings, RequestIsCutToOneLessThanAvailable) {
