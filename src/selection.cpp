@@ -40,7 +40,8 @@ void choose_sayings(std::int16_t *order, std::int16_t available, std::int16_t re
     std::uint32_t reciprocal = UINT32_MAX / divisor + 1;
     for (std::int16_t index = 0; index < requested;) {
         std::uint32_t fraction = reciprocal * static_cast<std::uint32_t>(generator::rand());
-        auto k = static_cast<std::int16_t>((std::uint64_t{fraction} * divisor) >> 32);
+        std::uint64_t scaled = std::uint64_t{fraction} * divisor;
+        auto k = static_cast<std::int16_t>(scaled >> 32);
         std::int16_t count = order[k];
         index = static_cast<std::int16_t>(index + (count == 0));
         // Saturate rather than wrap, so a chosen saying can never read as free again.
