@@ -57,10 +57,10 @@ struct kernels {
     // From p, the first byte of a line, past every line that ends before
     // end and needs no closer look (see read_lines in sayings_file.h),
     // stopping at the first line that does or that ends at or past end.
-    // *lines is set to the number of lines passed. Reads up to slack bytes
-    // past end.
+    // *lines is set to the number of lines passed and *saved to the bytes
+    // that their codes save. Reads up to slack bytes past end.
     const unsigned char *(*plain_lines)(const unsigned char *p, const unsigned char *end,
-                                        std::size_t *lines);
+                                        std::size_t *lines, std::uint64_t *saved);
 };
 
 // The sets that this build holds and this processor runs, fastest first;

@@ -24,28 +24,38 @@ struct steps {
                _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD8)));
     }
     // The bytes saved from one lookup in a table of 128 entries (vpermi2b),
-    // for the bytes of 0x80 and up.
-    static byte_summary summarize(const unsigned char *p, std::size_t n) {
-        const print_pass::byte_weights &w = print_pass::weights();
-        const __m512i codes = _mm512_loadu_si512(w.saved + 0x80);
-        const __m512i more_codes = _mm512_loadu_si512(w.saved + 0xC0);
+    // for the bytes of 0x80 and up, summed in eight lanes.
+    struct saved_tally {
+        __m512i codes = _mm512_loadu_si512(print_pass::weights().saved + 0x80);
+        __m512i more_codes = _mm512_loadu_si512(print_pass::weights().saved + 0xC0);
         __m512i sums = _mm512_setzero_si512();
-        __mmask64 odd = 0;
-        for (std::size_t i = 0; i < n; i += print_pass::window) {
-            __mmask64 in_range =
-                n - i < print_pass::window ? (std::uint64_t{1} << (n - i)) - 1 : ~std::uint64_t{0};
-            __m512i x = _mm512_maskz_loadu_epi8(in_range, p + i);
+        void add(__m512i x) {
             __m512i saved =
                 _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
             sums = _mm512_add_epi64(sums, _mm512_sad_epu8(saved, _mm512_setzero_si512()));
+        }
+        void add(const unsigned char *p, std::size_t n) {
+            add(_mm512_maskz_loadu_epi8(print_pass::below(n), p));
+        }
+        std::uint64_t total() const {
+            alignas(64) std::uint64_t lanes[8];
+            _mm512_store_si512(lanes, sums);
+            std::uint64_t saved = 0;
+            for (std::uint64_t lane : lanes)
+                saved += lane;
+            return saved;
+        }
+    };
+    static byte_summary summarize(const unsigned char *p, std::size_t n) {
+        saved_tally tally;
+        __mmask64 odd = 0;
+        for (std::size_t i = 0; i < n; i += print_pass::window) {
+            __mmask64 in_range = print_pass::below(n - i);
+            __m512i x = _mm512_maskz_loadu_epi8(in_range, p + i);
+            tally.add(x);
             odd |= no_text(x) & in_range;
         }
-        alignas(64) std::uint64_t lanes[8];
-        _mm512_store_si512(lanes, sums);
-        std::uint64_t saved = 0;
-        for (std::uint64_t lane : lanes)
-            saved += lane;
-        return {saved, odd != 0};
+        return {tally.total(), odd != 0};
     }
     static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
         __m512i x = _mm512_loadu_si512(p);

@@ -18,6 +18,9 @@
 //     (see summarize_bytes in sayings_file.h);
 //   byte_summary summarize(const unsigned char *p, std::size_t n): as
 //     summarize_bytes;
+//   a type saved_tally, with add(const unsigned char *p, std::size_t n) for
+//     n up to a window, and total(): the bytes that the codes among all the
+//     bytes added save (saved_by_bytes below where the unit has no faster way);
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
 //     returns the end; may write up to 32 entries past it.
@@ -142,18 +145,47 @@ static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, st
     return {saved, odd != 0};
 }
 
+// The bytes that codes save, a byte at a time. A template over the steps, so
+// that each set's code stays its own.
+template <class S> struct saved_by_bytes {
+    std::uint64_t sum = 0;
+    void add(const unsigned char *p, std::size_t n) {
+        const byte_weights &w = weights();
+        for (std::size_t i = 0; i < n; ++i)
+            sum += w.saved[p[i]];
+    }
+    std::uint64_t total() const {
+        return sum;
+    }
+};
+
 template <class S>
 const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end,
-                                 std::size_t *lines) {
+                                 std::size_t *lines, std::uint64_t *saved) {
     *lines = 0;
+    *saved = 0;
     const unsigned char *line = p; // the first byte of the line looked at
     const byte_weights &w = weights();
     if (line == end || w.space[*line] != 0)
         return line;
+    // The bytes saved are tallied in the same sweep, a window at a time; the
+    // bytes tallied of the line that the sweep stops in, from its first byte
+    // to the end of the window, are then taken off again.
+    typename S::saved_tally tally;
+    const unsigned char *tallied = p;
+    auto stop = [&] {
+        if (*lines != 0)
+            *saved =
+                tally.total() - S::summarize(line, static_cast<std::size_t>(tallied - line)).saved;
+        return line;
+    };
     for (const unsigned char *at = p; at < end; at += window) {
+        auto left = static_cast<std::size_t>(end - at);
+        tallied = at + (left < window ? left : window);
+        tally.add(at, static_cast<std::size_t>(tallied - at));
         std::uint64_t odd;
         std::uint64_t lfs = S::line_marks(at, &odd);
-        std::uint64_t in_range = below(static_cast<std::size_t>(end - at));
+        std::uint64_t in_range = below(left);
         lfs &= in_range;
         odd &= in_range;
         // The line looked at began in this window or before it.
@@ -162,18 +194,18 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
             std::uint64_t ends = lfs & from_line;
             auto lf = static_cast<std::size_t>(ends != 0 ? __builtin_ctzll(ends) : window);
             if ((odd & from_line & below(lf)) != 0)
-                return line;
+                return stop();
             if (ends == 0)
                 break; // it goes on in the next window
             ++*lines;
             line = at + lf + 1;
             if (line == end || w.space[*line] != 0)
-                return line;
+                return stop();
             if (lf == window - 1)
                 break; // the next line begins the next window
         }
     }
-    return line;
+    return stop();
 }
 
 template <class S> constexpr kernels kernels_of(const char *name) {

@@ -46,6 +46,7 @@ struct steps {
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
         return print_pass::summarize_bytes_one_by_one(p, n);
     }
+    using saved_tally = print_pass::saved_by_bytes<steps>;
     static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
         const print_pass::byte_weights &w = print_pass::weights();
         std::uint64_t lfs = 0;

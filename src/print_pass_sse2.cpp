@@ -24,6 +24,7 @@ struct steps {
     static byte_summary summarize(const unsigned char *p, std::size_t n) {
         return print_pass::summarize_bytes_one_by_one(p, n);
     }
+    using saved_tally = print_pass::saved_by_bytes<steps>;
     // Unsigned order by min and max: below 0x20 but TAB or LF, DEL, 0xD8 and up.
     static std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
         std::uint64_t lfs = 0;

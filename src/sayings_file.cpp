@@ -250,11 +250,10 @@ int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plai
         while (p < end) {
             if (plain != nullptr && !within_line) {
                 std::size_t lines = 0;
-                const unsigned char *rest = k.plain_lines(p, end, &lines);
-                if (lines != 0) {
-                    auto size = static_cast<std::size_t>(rest - p);
-                    plain(context, lines, size, k.summarize(p, size).saved);
-                }
+                std::uint64_t saved = 0;
+                const unsigned char *rest = k.plain_lines(p, end, &lines, &saved);
+                if (lines != 0)
+                    plain(context, lines, static_cast<std::size_t>(rest - p), saved);
                 p = rest;
                 if (p == end)
                     break;
