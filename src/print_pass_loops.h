@@ -150,9 +150,7 @@ static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, st
 template <class S> struct saved_by_bytes {
     std::uint64_t sum = 0;
     void add(const unsigned char *p, std::size_t n) {
-        const byte_weights &w = weights();
-        for (std::size_t i = 0; i < n; ++i)
-            sum += w.saved[p[i]];
+        sum += summarize_bytes_one_by_one(p, n).saved;
     }
     std::uint64_t total() const {
         return sum;
