@@ -8,8 +8,8 @@ set -eu
 packages=""
 for group in "$@"; do
     case $group in
-    build) packages="$packages cmake g++ make" ;;
-    test) packages="$packages cmake g++ make libgtest-dev groff-base bindfs bash-completion" ;;
+    build) packages="$packages cmake g++ make libxxhash-dev" ;;
+    test) packages="$packages cmake g++ make libxxhash-dev libgtest-dev groff-base bindfs bash-completion" ;;
     package) packages="$packages dpkg dpkg-dev lintian groff-base gzip bash-completion" ;;
     bench) packages="$packages hyperfine time valgrind libbenchmark-dev" ;;
     robustness) packages="$packages clang libclang-rt-14-dev clang-tidy cppcheck valgrind" ;;

@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         in, "fuzz.CMP",
         [&](const vespik_file::finding &f) {
             std::string kind = f.kind;
-            // Past 20 lines of a kind of note or warning, one line counts the rest.
-            bool more = kind != "problem" && f.what.find(" more line") != std::string::npos;
+            // Past 20 lines of a kind, one line counts the rest, itself not counted.
+            bool more = f.what.find(" more line") != std::string::npos;
             ++(more ? unlisted : findings);
-            problems += kind == "problem";
+            problems += kind == "problem" && !more;
             one_line_each &= one_line(f.what) && f.line >= 1 && f.column >= 1;
         },
         &summary, &why);
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         finding(target, "check failed to read bytes in memory");
     if (!one_line_each)
         finding(target, "a finding is not one line at a place in the file");
-    // The summary counts every note and warning, listed or not.
+    // The summary counts every line of each kind, listed or not.
     std::uint64_t counted = summary.problems + summary.notes + summary.warnings;
-    if (problems != summary.problems || findings > counted ||
-        (unlisted == 0) != (findings == counted))
+    if (problems > summary.problems || (unlisted == 0 && problems != summary.problems) ||
+        findings > counted || (unlisted == 0) != (findings == counted))
         finding(target, "the summary does not count the findings reported");
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");

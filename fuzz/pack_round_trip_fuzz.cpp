@@ -34,18 +34,26 @@ std::string normalized(const std::string &text) {
     return out;
 }
 
-// A text that pack takes for UTF-16 or UTF-32: a byte order mark, or more
-// than half of the even or of the odd bytes of its first 4 KiB NUL.
+// A text that pack takes for UTF-16 or UTF-32: a byte order mark, or, of
+// its first 4 KiB, more than half of the top two bytes of each four NUL
+// (UTF-32), or more than half of the even or of the odd bytes (UTF-16).
 bool looks_wide(const std::string &text) {
     for (const char *mark : {"\xFF\xFE", "\xFE\xFF"})
         if (text.rfind(mark, 0) == 0)
             return true;
     if (text.rfind(std::string("\0\0\xFE\xFF", 4), 0) == 0)
         return true;
-    std::size_t n = std::min<std::size_t>(text.size(), 4096), nul[2] = {0, 0};
-    for (std::size_t i = 0; i < n; ++i)
-        nul[i % 2] += text[i] == '\0';
-    return 2 * nul[0] > (n + 1) / 2 || 2 * nul[1] > n / 2;
+    std::size_t n = std::min<std::size_t>(text.size(), 4096);
+    auto mostly_nul = [&](std::size_t a, std::size_t b) {
+        std::size_t nul = 0, all = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (i % 4 == a || i % 4 == b) {
+                nul += text[i] == '\0';
+                ++all;
+            }
+        return 2 * nul > all;
+    };
+    return mostly_nul(2, 3) || mostly_nul(0, 1) || mostly_nul(1, 3) || mostly_nul(0, 2);
 }
 
 bool storable(const std::string &text, const std::string &back) {
@@ -63,11 +71,11 @@ bool storable(const std::string &text, const std::string &back) {
 
 // The warnings of an accepted text: for each line after the first that
 // holds nothing but white space (of blanks: a line cut short by the end of
-// the text needs two of them, one alone is called empty), and for each line
-// with a control byte other than TAB and CR; of each kind 20 are listed, and
-// one more warning counts the rest.
+// the text needs two of them, one alone is called empty), for each line that
+// ends with a CR and for each line with a control byte other than TAB and
+// CR; of each kind 20 are listed, and one more warning counts the rest.
 long expected_warnings(const std::string &back, bool cut_short) {
-    long empty = 0, white = 0, control = 0;
+    long empty = 0, white = 0, cr_end = 0, control = 0;
     bool first = true, only_space = true, has_control = false;
     std::size_t length = 0;
     for (std::size_t i = 0; i < back.size(); ++i) {
@@ -76,6 +84,7 @@ long expected_warnings(const std::string &back, bool cut_short) {
             bool last = i + 1 == back.size();
             if (!first && only_space)
                 ++(length >= (last && cut_short ? 2u : 1u) ? white : empty);
+            cr_end += length != 0 && back[i - 1] == '\r';
             control += has_control;
             first = false;
             only_space = true;
@@ -88,7 +97,7 @@ long expected_warnings(const std::string &back, bool cut_short) {
         ++length;
     }
     long warnings = 0;
-    for (long kind : {empty, white, control})
+    for (long kind : {empty, white, cr_end, control})
         warnings += kind <= 20 ? kind : 21;
     return warnings;
 }
@@ -178,20 +187,18 @@ void pack_entries(const std::string &text) {
     bool eight_bit = false;
     auto entries = entries_of(text, eight_bit);
     auto run = pack_of(text, "%");
-    bool storable =
-        !looks_wide(text) && !eight_bit && entries.size() >= 2 && entries.size() <= 32767;
+    // An entry that, made one line, is the delimiter could not be unpacked.
+    bool storable = !looks_wide(text) && !eight_bit && entries.size() >= 2 &&
+                    entries.size() <= 32767 &&
+                    std::find(entries.begin(), entries.end(), "%") == entries.end();
     if (run.done != storable)
         finding(target, run.done ? "pack -d accepted entries that vespik cannot print back"
                                  : "pack -d refused entries that the format can hold");
     if (!run.done)
         return;
     std::string lines;
-    for (const auto &e : entries) {
-        // One per line, a saying that is only % is refused, as none is meant.
-        if (e == "%")
-            return;
+    for (const auto &e : entries)
         lines += e + "\n";
-    }
     // Nor is a text of NUL bytes enough to look like UTF-16 packed as lines.
     if (looks_wide(lines))
         return;

@@ -110,6 +110,8 @@ check_result check_bytes(const std::string &bytes) {
 }
 
 const std::string hint = "t.txt: hint: ";
+const std::string ends_with_cr = "warning: the saying ends with a CR: unpacked and packed again, "
+                                 "it is taken for a CR LF line end and lost\n";
 const std::string not_utf8 = " is not 7-bit text, nor part of a UTF-8 character\n";
 
 // The same finding for count lines from first on, at column.
@@ -296,8 +298,19 @@ TEST(Pack, ReportsEveryProblemOfTheTextInOneRun) {
              "never prints the last one left\n" +
              hint + latin1_hint},
         {"blank and white-space lines", "a\n\nb\n \t\n\r\n\r\r\n\n", true,
-         "t.txt:2:1: " + empty_saying + "t.txt:4:1: " + white_saying + "t.txt:5:1: " +
-             empty_saying + "t.txt:6:1: " + white_saying + "t.txt:7:1: " + empty_saying},
+         "t.txt:2:1: " + empty_saying + "t.txt:4:1: " + white_saying +
+             "t.txt:5:1: " + empty_saying + "t.txt:6:1: " + white_saying +
+             "t.txt:6:1: " + ends_with_cr + "t.txt:7:1: " + empty_saying},
+        // Unpacked, such a CR stands before the LF: packed again, it would be lost.
+        {"sayings that end with a CR, before an LF, across blocks and at the end",
+         "first\r\r\nsecond\r\n" + std::string(131054, 'a') + "\r\r\nthird\n\n\r\nlast\r", true,
+         "t.txt:1:6: " + ends_with_cr + "t.txt:3:131055: " + ends_with_cr + "t.txt:5:1: " +
+             empty_saying + "t.txt:6:1: " + empty_saying + "t.txt:7:5: " + ends_with_cr},
+        {"22 sayings that end with a CR: 20 listed, then how many more", lines_of("x\r\r\n", 22),
+         true,
+         listed_lines_of(1, 20, ends_with_cr, 2) +
+             "t.txt:21:2: warning: 2 more lines of sayings that end with a CR, the first of them "
+             "here\n"},
         {"a last line of blanks without LF", "a\nb\n  ", true, "t.txt:3:1: " + white_saying},
         {"control bytes: the first of each line, TAB and CR pass, packed all the same",
          "a\tb\bc\bc\nd\x1b[1m\x7f\ne\rf\x01\n", true,
@@ -325,6 +338,15 @@ TEST(Pack, ReportsEveryProblemOfTheTextInOneRun) {
             EXPECT_EQ(result.bytes, "") << c.name;
         }
     }
+}
+
+// The refusal of an entry that, made one line, is the delimiter.
+std::string delimiter_entry(const std::string &at, const std::string &delimiter) {
+    return "t.txt:" + at + ": error: the entry is the delimiter " + delimiter +
+           " but for its white space: made one line it would be " + delimiter +
+           ", which unpack would take for a delimiter; to end an entry there, make the line "
+           "exactly " +
+           delimiter + "\n";
 }
 
 TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
@@ -357,6 +379,14 @@ TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
         {"too few entries, at the end of the text", "%\n  only\n\n%\n", "%", "",
          "t.txt:5:1: error: only one saying: a sayings file needs at least 2, since vespik never "
          "prints the last one left\n"},
+        // Unpacked, such a saying would be a delimiter line: it ends an entry.
+        {"an entry that is the delimiter but for white space, refused at its first byte",
+         "The first saying.\n%\n% \n%\nThe third saying.\n%\n %\n%\n%\t\n%\n\n  %\n\n%\n", "%", "",
+         delimiter_entry("3:1", "%") + delimiter_entry("7:2", "%") + delimiter_entry("9:1", "%") +
+             delimiter_entry("12:3", "%")},
+        {"an entry that is a delimiter of words once its blanks are single",
+         "a\n-- end --\n--  end --\n-- end --\nb\n", "-- end --", "",
+         delimiter_entry("3:1", "-- end --")},
         {"too many entries, at the first byte of the one too many",
          lines_of("x\n%\n", 32767) + "%\n  y\n", "%", "",
          "t.txt:65536:3: error: more than 32767 sayings: a sayings file holds at most 32767\n"},
@@ -488,6 +518,8 @@ TEST(Pack, FailsWhenTheTextChangesBetweenItsReadings) {
         {"the same size and sayings, a warning more", "The theory\nof evolution\n\nis\ait\n",
          false},
         {"a byte of 0x80 and up", "The theory\nof evolution\n\nis \xe9t\n", false},
+        {"only the bytes: the same size, time, sayings and findings",
+         "The theory\nof evolution\n\nis at\n", false},
         {"the same bytes, a new time of change", before, true},
     };
     for (const auto &c : cases) {
@@ -585,7 +617,7 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
                      .bytes =
                          std::to_string(n + 1).size() + 1 + 4 * static_cast<std::uint64_t>(n) + 2,
                      .saved = 0,
-                     .problems = static_cast<std::uint64_t>(n > 20 ? 21 : n),
+                     .problems = static_cast<std::uint64_t>(n),
                      .notes = 0};
         return c;
     };
@@ -661,6 +693,7 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
         no_word_lines(20),
         no_word_lines(21),
         no_word_lines(23),
+        no_word_lines(25),
         {"2\r\n\r\n  a\nb",
          "2:1: note: the head swallows 4 bytes of white space here (empty lines, or blanks "
          "before the first saying): the first saying starts at line 3, column 3\n"

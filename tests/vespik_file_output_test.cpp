@@ -586,6 +586,48 @@ std::string big_text() {
     return text;
 }
 
+// A text rewritten between pack's two readings, its size and time of change
+// kept (a writer through a shared mapping, a clock of whole seconds): the
+// sums of the readings differ, and OUT is left as it was.
+TEST(Pack, ATextRewrittenWithItsSizeAndTimeKeptLeavesOutAsItWas) {
+    struct rewrite_case {
+        const char *what;
+        std::string before, after; // of the same size, sayings and findings
+    };
+    const std::string big = big_text();
+    const rewrite_case cases[] = {
+        {"a word of a short text", "The theory\nof evolution\nis it\n",
+         "The theory\nof evolution\nis at\n"},
+        {"a byte of the last block of a text of several", big,
+         big.substr(0, big.size() - 3) + "d!\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.before.size(), c.after.size());
+        std::string dir = make_temp_dir();
+        write_file(dir + "/t.txt", c.before);
+        write_file(dir + "/after", c.after);
+        make_old(dir + "/t.txt");
+        write_file(dir + "/OUT.CMP", old_out);
+        make_old(dir + "/OUT.CMP");
+        const file_state out_before = state_of(dir + "/OUT.CMP");
+        const file_state text_before = state_of(dir + "/t.txt");
+        auto command = vespik_file_in(dir, {"pack", "t.txt", "-o", "OUT.CMP"});
+        command.preload = REWRITE_ON_SEEK_LIBRARY;
+        command.env = {"REWRITE_NAME=t.txt", "REWRITE_FROM=" + dir + "/after"};
+        auto r = run(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vespik-file: t.txt: changed while it was read\n");
+        // The shim did rewrite it, and kept what a stamp of the file sees.
+        const file_state text_after = state_of(dir + "/t.txt");
+        EXPECT_TRUE(text_after.bytes == c.after);
+        EXPECT_EQ(text_after.modified.tv_sec, text_before.modified.tv_sec);
+        EXPECT_EQ(text_after.modified.tv_nsec, text_before.modified.tv_nsec);
+        EXPECT_TRUE(state_of(dir + "/OUT.CMP") == out_before);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"OUT.CMP", "after", "t.txt"}));
+    }
+}
+
 TEST(Out, FailingHalfWayLeavesItAsItWas) {
     const std::string text = big_text();
     std::string dir = make_temp_dir();

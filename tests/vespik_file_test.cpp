@@ -330,6 +330,28 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
          0,
          "b.txt:1:1: " + empty_saying,
          "3\nx\n\n  y\n"},
+        // The first saying of the file is the first text's only while it has one.
+        {"an empty text before one that starts with blanks",
+         {{"a.txt", ""}, {"lead.txt", "  two blanks first\nsecond\n"}},
+         {"a.txt", "lead.txt"},
+         1,
+         "lead.txt:1:1: error: the first saying starts with white space (byte 0x20): the count "
+         "at the head of the file would swallow it\n",
+         ""},
+        {"an empty text before one whose first line is empty",
+         {{"a.txt", ""}, {"lead.txt", "\nsecond\nthird\n"}},
+         {"a.txt", "lead.txt"},
+         1,
+         "lead.txt:1:1: error: the first saying is empty: the count at the head of the file "
+         "would swallow the empty line\n",
+         ""},
+        {"an empty standard input before one that starts with blanks",
+         {{"in.txt", ""}, {"lead.txt", "  two blanks first\nsecond\n"}},
+         {"-", "lead.txt"},
+         1,
+         "lead.txt:1:1: error: the first saying starts with white space (byte 0x20): the count "
+         "at the head of the file would swallow it\n",
+         ""},
         {"fewer than 2 sayings in all, said at the end of the last",
          {{"a.txt", ""}, {"b.txt", "only"}},
          {"a.txt", "b.txt"},
@@ -429,6 +451,17 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
          "NAME:1:1: error: the text looks like UTF-16 (big-endian: many of its bytes are NUL), "
          "not 7-bit text" +
              hint + wide_hint("UTF-16BE")},
+        // UTF-32 has NULs where UTF-16 has letters: it is told before UTF-16.
+        {"UTF-32 without a mark, little-endian",
+         std::string("a\0\0\0b\0\0\0\n\0\0\0\xe9\0\0\0\n\0\0\0", 20),
+         "NAME:1:1: error: the text looks like UTF-32 (little-endian: the top two of every four "
+         "bytes are NUL), not 7-bit text" +
+             hint + wide_hint("UTF-32LE")},
+        {"UTF-32 without a mark, big-endian",
+         std::string("\0\0\0a\0\0\0b\0\0\0\n\0\0\x04\x10\0\0\0\n", 20),
+         "NAME:1:1: error: the text looks like UTF-32 (big-endian: the top two of every four "
+         "bytes are NUL), not 7-bit text" +
+             hint + wide_hint("UTF-32BE")},
         {"a sayings file", "3\n\x93 \x82\nx\n\x85\xff\n",
          "NAME:2:1: error: byte 0x93 is a word code, and the first line a count: the text looks "
          "like a sayings file already (unpack it first, with vespik-file unpack)\n"},

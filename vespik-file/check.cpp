@@ -71,17 +71,19 @@ struct body_scan {
     }
 
     void report_no_words() {
-        // A file of binary garbage would give a line per line.
+        // Each line counts once in the summary; a file of binary garbage
+        // would give a line per line, so only the first are listed.
+        ++summary.problems;
         if (!no_word_lines.list({line, no_word_at.column, "problem", ""}))
             return;
-        say(line, no_word_at.column, true,
-            no_words == 1
-                ? "byte " + hex(no_word_at.byte) +
-                      " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
-                : "byte " + hex(no_word_at.byte) + " and " +
-                      counted(no_words - 1, "more byte", "more bytes") +
-                      " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
-                      "them as they are");
+        report({line, no_word_at.column, "problem",
+                no_words == 1
+                    ? "byte " + hex(no_word_at.byte) +
+                          " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
+                    : "byte " + hex(no_word_at.byte) + " and " +
+                          counted(no_words - 1, "more byte", "more bytes") +
+                          " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
+                          "them as they are"});
     }
 
     // Reports what the line held, and readies for the next. end: where it ends.
@@ -116,8 +118,8 @@ struct body_scan {
     void finish() {
         cap.finish();
         if (std::uint64_t more = no_word_lines.unlisted(); more != 0)
-            say(no_word_lines.first_unlisted.line, no_word_lines.first_unlisted.column, true,
-                more_lines(more, "bytes that are no word code"));
+            report({no_word_lines.first_unlisted.line, no_word_lines.first_unlisted.column,
+                    "problem", more_lines(more, "bytes that are no word code")});
     }
 
     // Whole lines with nothing to remark on, counted as take would count them.

@@ -30,8 +30,9 @@ void listing_cap::say(line_kind kind, const finding &f) {
 }
 
 void listing_cap::finish() {
+    // The kinds of sayings, then the kinds of bytes that lines hold.
     static const char *const what[] = {"empty sayings", "sayings of only white space",
-                                       "control bytes", "CR bytes"};
+                                       "sayings that end with a CR", "control bytes", "CR bytes"};
     for (int i = 0; i < static_cast<int>(line_kind::kinds); ++i) {
         std::uint64_t more = kinds[i].unlisted();
         if (more == 0)

@@ -64,7 +64,14 @@ std::string control_byte(unsigned char c);
 
 // The findings that come once a line, and may come for every line: each kind
 // is listed for its first listed_lines lines, then only counted.
-enum class line_kind { empty_saying, white_saying, control_byte, carriage_return, kinds };
+enum class line_kind {
+    empty_saying,
+    white_saying,
+    saying_ends_with_cr,
+    control_byte,
+    carriage_return,
+    kinds
+};
 
 class listing_cap {
   public:

@@ -23,7 +23,7 @@ struct first_reading {
 };
 
 text_place place_of(const std::vector<text_source> &texts, std::size_t i, long before) {
-    return {before, i == 0, i + 1 == texts.size()};
+    return {before, i + 1 == texts.size()};
 }
 
 } // namespace
@@ -86,8 +86,8 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
         }
         const text_reading &expected = first[i].found;
         if (found.sayings != expected.sayings || found.bytes != expected.bytes ||
-            found.findings != expected.findings || found.refused ||
-            (text.stamp && text.stamp() != first[i].stamp))
+            found.digest != expected.digest || found.findings != expected.findings ||
+            found.refused || (text.stamp && text.stamp() != first[i].stamp))
             return changed(text);
         before = found.sayings;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace vespik_file {
 
@@ -54,18 +55,39 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
                                  ", from its byte order mark), not 7-bit text",
                              advice(m.name)};
     std::size_t looked_at = size < 4096 ? size : 4096;
-    std::size_t nul[2] = {0, 0}; // at even and odd offsets
-    for (std::size_t i = 0; i < looked_at; ++i)
-        nul[i % 2] += start[i] == 0;
-    std::size_t even = (looked_at + 1) / 2, odd = looked_at / 2;
-    // ASCII in UTF-16 has a NUL in each pair: after the letter when little-endian.
-    const char *order = 2 * nul[1] > odd ? "LE" : 2 * nul[0] > even ? "BE" : nullptr;
-    if (order == nullptr)
-        return std::nullopt;
-    return wide_text{std::string("the text looks like UTF-16 (") +
-                         (order[0] == 'L' ? "little" : "big") +
-                         "-endian: many of its bytes are NUL), not 7-bit text",
-                     advice(std::string("UTF-16") + order)};
+    std::size_t nul[4] = {0, 0, 0, 0}, bytes[4] = {0, 0, 0, 0}; // at each offset modulo 4
+    for (std::size_t i = 0; i < looked_at; ++i) {
+        nul[i % 4] += start[i] == 0;
+        ++bytes[i % 4];
+    }
+    // Whether more than half of the bytes at these offsets modulo 4 are NUL.
+    auto mostly_nul = [&](std::initializer_list<int> offsets) {
+        std::size_t of_them = 0, all = 0;
+        for (int k : offsets) {
+            of_them += nul[k];
+            all += bytes[k];
+        }
+        return all != 0 && 2 * of_them > all;
+    };
+    // A character of UTF-32 below U+10000 has two NULs at its top, where
+    // UTF-16 has a letter every other pair: UTF-32 first. ASCII in UTF-16
+    // has a NUL in each pair: after the letter when little-endian.
+    struct pattern {
+        std::initializer_list<int> nul_at;
+        const char *name, *order, *iconv_name, *why;
+    };
+    static const pattern patterns[] = {
+        {{2, 3}, "UTF-32", "little", "UTF-32LE", "the top two of every four bytes are NUL"},
+        {{0, 1}, "UTF-32", "big", "UTF-32BE", "the top two of every four bytes are NUL"},
+        {{1, 3}, "UTF-16", "little", "UTF-16LE", "many of its bytes are NUL"},
+        {{0, 2}, "UTF-16", "big", "UTF-16BE", "many of its bytes are NUL"},
+    };
+    for (const auto &p : patterns)
+        if (mostly_nul(p.nul_at))
+            return wide_text{std::string("the text looks like ") + p.name + " (" + p.order +
+                                 "-endian: " + p.why + "), not 7-bit text",
+                             advice(p.iconv_name)};
+    return std::nullopt;
 }
 
 bool starts_with_count(const unsigned char *start, std::size_t size) {

@@ -38,10 +38,11 @@ struct text_findings {
     }
 };
 
-// A text of 16 or 32 bits a character, known by its first bytes (those of
-// a byte order mark, or UTF-16 without one: more than half of the even or
-// of the odd bytes of the first 4 KiB are NUL): the error that names it, at
-// the start of the text, and the hint of how to convert it.
+// A text of 16 or 32 bits a character, known by its first bytes: those of a
+// byte order mark, or else the NULs of its first 4 KiB (UTF-32: more than
+// half of the top two bytes of each four; UTF-16: more than half of the even
+// or of the odd bytes). The error that names it, at the start of the text,
+// and the hint of how to convert it.
 struct wide_text {
     std::string error, hint;
 };

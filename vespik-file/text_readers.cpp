@@ -8,15 +8,26 @@
 #include <memory>
 #include <utility>
 
+// The whole library is in its header: nothing to link, on any platform.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace vespik_file {
 
 namespace {
 
-// The text in blocks, each written to the copy too when there is one.
+// The text in blocks, each written to the copy too when there is one, and
+// each summed: two readings of a text agree only if their sums do.
 class blocks {
   public:
     blocks(std::FILE *in, std::FILE *copy, text_reading &reading)
-        : in(in), copy(copy), reading(reading), buffer(new unsigned char[size]) {}
+        : in(in), copy(copy), reading(reading), buffer(new unsigned char[size]) {
+        XXH3_64bits_reset(&sum);
+    }
+    // The sum of every byte read so far.
+    std::uint64_t digest() const {
+        return XXH3_64bits_digest(&sum);
+    }
     // The first block, read ahead and handed out again by next.
     std::pair<const unsigned char *, std::size_t> first() {
         if (!primed) {
@@ -42,6 +53,7 @@ class blocks {
                 reading.read_error = errno != 0 ? errno : EIO;
         }
         reading.bytes += got;
+        XXH3_64bits_update(&sum, buffer.get(), got);
         if (copy != nullptr && got != 0 && reading.copy_error == 0 &&
             std::fwrite(buffer.get(), 1, got, copy) != got)
             reading.copy_error = errno != 0 ? errno : EIO;
@@ -56,6 +68,7 @@ class blocks {
     std::FILE *copy;
     text_reading &reading;
     std::unique_ptr<unsigned char[]> buffer;
+    XXH3_state_t sum;
     bool done = false;
     bool primed = false, held = false;
     const unsigned char *first_start = nullptr, *first_end = nullptr;
@@ -126,8 +139,8 @@ void put_seven_bits(packer &to, const unsigned char *p, std::size_t size, bool h
 class line_reading {
   public:
     line_reading(text_findings &findings, eight_bit_lines &eight_bit, saying_count &count,
-                 packer *to, bool first_text)
-        : findings(findings), eight_bit(eight_bit), count(count), to(to), first_text(first_text) {}
+                 packer *to)
+        : findings(findings), eight_bit(eight_bit), count(count), to(to) {}
 
     void read(blocks &text, place &end) {
         static const unsigned char cr = '\r';
@@ -171,15 +184,19 @@ class line_reading {
     void begin(int first, bool line_ends) {
         in_line = true;
         first_byte = first;
+        // The file's first saying, whichever text it stands in: the head
+        // would swallow the white space it starts with.
+        first_of_file = count.sayings == 0;
         count.begin({line, 1});
-        if (line != 1 || !first_text)
+        if (!first_of_file)
             return;
         if (line_ends)
-            findings.error({1, 1}, "the first saying is empty: the count at the head of the file "
-                                   "would swallow the empty line");
+            findings.error({line, 1}, "the first saying is empty: the count at the head of the "
+                                      "file would swallow the empty line");
         else if (is_space(first))
-            findings.error({1, 1}, "the first saying starts with white space (byte " + hex(first) +
-                                       "): the count at the head of the file would swallow it");
+            findings.error({line, 1}, "the first saying starts with white space (byte " +
+                                          hex(first) +
+                                          "): the count at the head of the file would swallow it");
     }
 
     void content(const unsigned char *p, std::size_t size) {
@@ -205,6 +222,7 @@ class line_reading {
         for (std::size_t i = 0; blank && i < size; ++i)
             blank = is_space(p[i]);
         column += size;
+        last_byte = p[size - 1];
         if (to != nullptr && !findings.refused)
             put_seven_bits(*to, p, size, high);
     }
@@ -216,11 +234,17 @@ class line_reading {
         eight_bit.end_line();
         // A line of one blank cut short by the end of the text is called empty,
         // as it always was.
-        if (blank && (line > 1 || !first_text)) {
+        if (blank && !first_of_file) {
             bool white = column >= (terminated ? 1u : 2u);
             findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
                             empty_saying(white));
         }
+        // Unpacked, the CR would stand before the LF, and a reading of lines
+        // takes CR LF for a line end.
+        if (column != 0 && last_byte == '\r')
+            findings.listed(line_kind::saying_ends_with_cr, {line, column},
+                            "the saying ends with a CR: unpacked and packed again, it is taken "
+                            "for a CR LF line end and lost");
         control_found = false;
         // A saying that is only % is never meant: the text is entries between lines of %.
         if (column == 1 && first_byte == '%' && !percent_found) {
@@ -241,13 +265,14 @@ class line_reading {
     eight_bit_lines &eight_bit;
     saying_count &count;
     packer *to;
-    bool first_text; // the head could swallow the start of its first line
     std::uint64_t line = 1;
     std::uint64_t column = 0; // bytes of the line so far
     bool in_line = false;
-    bool blank = true;          // the line holds only white space so far
-    bool control_found = false; // and a control byte, warned of
-    int first_byte = 0;         // of the line
+    bool blank = true;           // the line holds only white space so far
+    bool control_found = false;  // and a control byte, warned of
+    int first_byte = 0;          // of the line
+    unsigned char last_byte = 0; // of the line so far
+    bool first_of_file = false;  // the line is the file's first saying
 
   public:
     bool percent_found = false; // a saying that is only %
@@ -269,14 +294,23 @@ class byte_reader {
 };
 
 // The sayings of entries, as they are made: bytes gathered for the packer.
+// An entry that, made one line, is the delimiter is refused: unpacked, it
+// would end an entry instead of being one.
 class entry_sink {
   public:
-    entry_sink(saying_count &count, text_findings &findings, packer *to)
-        : count(count), findings(findings), to(to) {}
+    entry_sink(saying_count &count, text_findings &findings, const std::string &delimiter,
+               packer *to)
+        : count(count), findings(findings), delimiter(delimiter), to(to) {}
     void begin(place at) {
         count.begin(at);
+        begun = at;
+        matched = 0;
+        like_delimiter = true;
     }
     void put(unsigned char c) {
+        if (like_delimiter)
+            like_delimiter =
+                matched < delimiter.size() && c == static_cast<unsigned char>(delimiter[matched++]);
         if (c >= first_code || to == nullptr || findings.refused)
             return;
         if (held == sizeof gathered)
@@ -284,6 +318,13 @@ class entry_sink {
         gathered[held++] = c;
     }
     void end() {
+        if (like_delimiter && matched == delimiter.size())
+            findings.error(begun, "the entry is the delimiter " + delimiter +
+                                      " but for its white space: made one line it would be " +
+                                      delimiter +
+                                      ", which unpack would take for a delimiter; to end an "
+                                      "entry there, make the line exactly " +
+                                      delimiter);
         if (to == nullptr || findings.refused)
             return;
         hand_over();
@@ -297,7 +338,11 @@ class entry_sink {
     }
     saying_count &count;
     text_findings &findings;
+    const std::string &delimiter;
     packer *to;
+    place begun;             // where the entry's saying begins
+    std::size_t matched = 0; // bytes of it, all like the delimiter's so far
+    bool like_delimiter = false;
     unsigned char gathered[4096] = {};
     std::size_t held = 0;
 };
@@ -413,10 +458,10 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
     place end;
     if (delimiter) {
         byte_reader bytes(text);
-        entry_sink sink(count, findings, to);
+        entry_sink sink(count, findings, *delimiter, to);
         read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
     } else {
-        line_reading lines(findings, eight_bit, count, to, among.first);
+        line_reading lines(findings, eight_bit, count, to);
         lines.read(text, end);
         percent = lines.percent_found;
     }
@@ -436,6 +481,7 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
     reading.sayings = count.sayings;
     reading.findings = findings.count;
     reading.refused = findings.refused;
+    reading.digest = text.digest();
     return reading;
 }
 

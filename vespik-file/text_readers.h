@@ -19,6 +19,7 @@ namespace vespik_file {
 struct text_reading {
     long sayings = 0;           // up to the end of this text, the texts before it too
     std::uint64_t bytes = 0;    // of the text
+    std::uint64_t digest = 0;   // a sum of its bytes (XXH3): another reading must find it again
     std::uint64_t findings = 0; // reported, of every kind
     bool refused = false;
     int read_error = 0; // errno of a failed read of the text, or 0
@@ -26,11 +27,12 @@ struct text_reading {
 };
 
 // Where a text stands among those that make one file: after sayings of the
-// ones before it, and whether it is the first (whose first saying the head
-// could swallow) and the last (after which the sayings are counted).
+// ones before it, and whether it is the last (after which the sayings are
+// counted). While no saying came before it, its first saying is the file's,
+// which the head could swallow.
 struct text_place {
     long sayings_before = 0;
-    bool first = true, last = true;
+    bool last = true;
 };
 
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
