@@ -28,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool read = vespik_file::check(
         in, "fuzz.CMP",
         [&](const vespik_file::finding &f) {
-            std::string kind = f.kind;
             // Past 20 lines of a kind, one line counts the rest, itself not counted.
             bool more = f.what.find(" more line") != std::string::npos;
             ++(more ? unlisted : findings);
-            problems += kind == "problem" && !more;
+            problems += f.kind == vespik_file::finding_kind::problem && !more;
             one_line_each &= one_line(f.what) && f.line >= 1 && f.column >= 1;
         },
         &summary, &why);

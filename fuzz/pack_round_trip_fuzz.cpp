@@ -120,11 +120,12 @@ pack_run pack_of(const std::string &text, const std::optional<std::string> &deli
         result.done = vespik_file::pack(
             in, "fuzz.txt", out,
             [&](const vespik_file::finding &f) {
-                std::string kind = f.kind;
-                result.errors += kind == "error";
-                result.warnings += kind == "warning";
-                others += kind != "error" && kind != "warning" && kind != "hint";
-                one_line_each &= one_line(f.what) && (kind == "hint" || f.line >= 1);
+                using vespik_file::finding_kind;
+                result.errors += f.kind == finding_kind::error;
+                result.warnings += f.kind == finding_kind::warning;
+                others += f.kind != finding_kind::error && f.kind != finding_kind::warning &&
+                          f.kind != finding_kind::hint;
+                one_line_each &= one_line(f.what) && (f.kind == finding_kind::hint || f.line >= 1);
             },
             &why, delimiter);
     }
@@ -279,7 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool problem = false;
     if (!vespik_file::check(
             again, "fuzz.CMP",
-            [&](const vespik_file::finding &f) { problem |= std::string(f.kind) == "problem"; },
+            [&](const vespik_file::finding &f) {
+                problem |= f.kind == vespik_file::finding_kind::problem;
+            },
             &summary, &why) ||
         problem || summary.problems != 0)
         finding(target, "check finds a problem in what pack made");

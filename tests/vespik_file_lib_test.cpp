@@ -39,8 +39,8 @@ namespace {
 // Findings as LINE:COLUMN: KIND: WHAT, one a line.
 vespik_file::reporter collect(std::string &into) {
     return [&into](const vespik_file::finding &f) {
-        into += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.kind + ": " +
-                f.what + "\n";
+        into += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + name_of(f.kind) +
+                ": " + f.what + "\n";
     };
 }
 
@@ -68,7 +68,7 @@ packed_text pack_of(const std::string &text,
                 result.findings += f.line == 0 ? "t.txt: "
                                                : "t.txt:" + std::to_string(f.line) + ":" +
                                                      std::to_string(f.column) + ": ";
-                result.findings += std::string(f.kind) + ": " + f.what + "\n";
+                result.findings += std::string(name_of(f.kind)) + ": " + f.what + "\n";
             },
             &why, delimiter);
         EXPECT_EQ(why.file, "");

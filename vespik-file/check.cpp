@@ -50,18 +50,18 @@ struct body_scan {
         unsigned char byte = 0;
     } cr_at{}, no_word_at{}, control_at{};
     std::uint64_t no_words = 0;
-    line_tally no_word_lines{};
     listing_cap cap{report};
 
     void say(std::uint64_t at_line, std::uint64_t at_column, bool problem,
              const std::string &what) {
-        report({at_line, at_column, problem ? "problem" : "note", what});
+        report({at_line, at_column, problem ? finding_kind::problem : finding_kind::note, what});
         ++(problem ? summary.problems : summary.notes);
     }
     // Findings that may come for every line: each kind listed for its first
     // lines only, though the summary counts them all.
     void listed(line_kind kind, std::uint64_t at_column, bool warning, const std::string &what) {
-        cap.say(kind, {line, at_column, warning ? "warning" : "note", what});
+        cap.say(kind,
+                {line, at_column, warning ? finding_kind::warning : finding_kind::note, what});
         ++(warning ? summary.warnings : summary.notes);
     }
 
@@ -71,19 +71,16 @@ struct body_scan {
     }
 
     void report_no_words() {
-        // Each line counts once in the summary; a file of binary garbage
-        // would give a line per line, so only the first are listed.
         ++summary.problems;
-        if (!no_word_lines.list({line, no_word_at.column, "problem", ""}))
-            return;
-        report({line, no_word_at.column, "problem",
-                no_words == 1
-                    ? "byte " + hex(no_word_at.byte) +
-                          " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
-                    : "byte " + hex(no_word_at.byte) + " and " +
-                          counted(no_words - 1, "more byte", "more bytes") +
-                          " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
-                          "them as they are"});
+        cap.say(line_kind::no_word_bytes,
+                {line, no_word_at.column, finding_kind::problem,
+                 no_words == 1
+                     ? "byte " + hex(no_word_at.byte) +
+                           " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
+                     : "byte " + hex(no_word_at.byte) + " and " +
+                           counted(no_words - 1, "more byte", "more bytes") +
+                           " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
+                           "them as they are"});
     }
 
     // Reports what the line held, and readies for the next. end: where it ends.
@@ -113,13 +110,9 @@ struct body_scan {
         no_words = 0;
     }
 
-    // After the last line: how many lines of each kind were not listed, and
-    // how many with bytes that are no word code, as one more problem.
+    // After the last line: how many lines of each kind were not listed.
     void finish() {
         cap.finish();
-        if (std::uint64_t more = no_word_lines.unlisted(); more != 0)
-            report({no_word_lines.first_unlisted.line, no_word_lines.first_unlisted.column,
-                    "problem", more_lines(more, "bytes that are no word code")});
     }
 
     // Whole lines with nothing to remark on, counted as take would count them.

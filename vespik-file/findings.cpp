@@ -1,6 +1,7 @@
 #include "findings.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace vespik_file {
 
@@ -24,25 +25,61 @@ std::string control_byte(unsigned char c) {
            " in the saying: vespik prints it as it is, and a terminal does not show it as text";
 }
 
+const char *name_of(finding_kind kind) {
+    switch (kind) {
+    case finding_kind::error:
+        return "error";
+    case finding_kind::warning:
+        return "warning";
+    case finding_kind::hint:
+        return "hint";
+    case finding_kind::problem:
+        return "problem";
+    case finding_kind::note:
+        return "note";
+    }
+    return "";
+}
+
 void listing_cap::say(line_kind kind, const finding &f) {
-    if (kinds[static_cast<int>(kind)].list(f))
+    tally &t = kinds[static_cast<int>(kind)];
+    if (++t.lines <= listed_lines)
         report(f);
+    else if (t.lines == listed_lines + 1)
+        t.first_unlisted = f;
 }
 
 void listing_cap::finish() {
-    // The kinds of sayings, then the kinds of bytes that lines hold.
-    static const char *const what[] = {"empty sayings", "sayings of only white space",
-                                       "sayings that end with a CR", "control bytes", "CR bytes"};
-    for (int i = 0; i < static_cast<int>(line_kind::kinds); ++i) {
-        std::uint64_t more = kinds[i].unlisted();
-        if (more == 0)
+    // What the lines not listed are ("N more lines of ..."), or what they
+    // hold ("N more lines hold ..."), in the order of line_kind.
+    struct wording {
+        bool of;
+        const char *what;
+    };
+    static const wording words[] = {
+        {true, "empty sayings"},
+        {true, "sayings of only white space"},
+        {true, "sayings that end with a CR"},
+        {false, "control bytes"},
+        {false, "CR bytes"},
+        {false, "bytes that are no word code"},
+        {false, "bytes of 0x80 or above"},
+        {false, "the delimiter"},
+        {false, "empty sayings"},
+        {false, "bytes that are no word code"},
+        {false, "white space that packing again changes"},
+    };
+    static_assert(std::size(words) == static_cast<std::size_t>(line_kind::kinds));
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        const tally &t = kinds[i];
+        if (t.lines <= listed_lines)
             continue;
-        std::string line = i < static_cast<int>(line_kind::control_byte)
-                               ? counted(more, "more line", "more lines") + " of " + what[i] +
-                                     ", the first of them here"
-                               : more_lines(more, what[i]);
-        const finding &first = kinds[i].first_unlisted;
-        report({first.line, first.column, first.kind, line});
+        std::uint64_t more = t.lines - listed_lines;
+        std::string line = words[i].of ? counted(more, "more line", "more lines") + " of " +
+                                             words[i].what + ", the first of them here"
+                                       : counted(more, "more line holds ", "more lines hold ") +
+                                             words[i].what + ", the first of them here";
+        report({t.first_unlisted.line, t.first_unlisted.column, t.first_unlisted.kind, line});
     }
 }
 
@@ -54,10 +91,6 @@ std::string hex(int c) {
 
 std::string counted(std::uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string more_lines(std::uint64_t n, const char *what) {
-    return counted(n, "more line holds ", "more lines hold ") + what + ", the first of them here";
 }
 
 } // namespace vespik_file

@@ -9,13 +9,18 @@
 
 namespace vespik_file {
 
-// Something a command has to say about a place in its input: a refusal
-// ("error") or a "warning" of a text, or a "problem", "note" or "warning" of
-// a sayings file. A "hint" has no place (line 0): it is about the whole input.
+// A refusal (error) or a warning of a text; a problem, note or warning of a
+// sayings file; a hint about the whole input.
+enum class finding_kind { error, warning, hint, problem, note };
+// The kind as messages name it: "error", "warning" ...
+const char *name_of(finding_kind kind);
+
+// Something a command has to say about a place in its input. A hint has no
+// place (line 0): it is about the whole input.
 struct finding {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
-    const char *kind = "";
+    finding_kind kind = finding_kind::note;
     std::string what;
 };
 using reporter = std::function<void(const finding &)>;
@@ -25,30 +30,6 @@ std::string hex(int c);
 
 // n and the noun that fits it: "1 byte", "2 bytes".
 std::string counted(std::uint64_t n, const char *one, const char *many);
-
-// Past this many lines with one kind of problem, the rest are one finding, at
-// the first of them: a file of binary garbage would give one for each line.
-constexpr std::uint64_t listed_lines = 20;
-// That finding: "3 more lines hold WHAT, the first of them here".
-std::string more_lines(std::uint64_t n, const char *what);
-
-// The lines with one kind of problem: the first listed_lines are listed, the
-// rest only counted, and the finding of the first of those kept for its place.
-struct line_tally {
-    std::uint64_t count = 0;
-    finding first_unlisted;
-    // Counts the line of f: true when f is to be listed.
-    bool list(const finding &f) {
-        if (++count <= listed_lines)
-            return true;
-        if (count == listed_lines + 1)
-            first_unlisted = f;
-        return false;
-    }
-    std::uint64_t unlisted() const {
-        return count > listed_lines ? count - listed_lines : 0;
-    }
-};
 
 // The warning of an empty saying, or of one of white space only, for pack
 // and check alike.
@@ -62,16 +43,28 @@ constexpr bool is_control(unsigned char b) {
 // The warning of one in a saying, for pack and check alike.
 std::string control_byte(unsigned char c);
 
-// The findings that come once a line, and may come for every line: each kind
-// is listed for its first listed_lines lines, then only counted.
+// The findings that come once a line, and may come for every line: a file of
+// binary garbage would give one for each line, so each kind is listed for its
+// first listed_lines lines, then only counted, and one more finding, at the
+// first line not listed, says how many more there are.
 enum class line_kind {
+    // Sayings of a text (pack) or of a sayings file (check).
     empty_saying,
     white_saying,
     saying_ends_with_cr,
+    // What a line holds: of a sayings file (check), of a text (pack).
     control_byte,
     carriage_return,
+    no_word_bytes,
+    eight_bit_bytes,
+    // Sayings that pack -d would not give back as unpack -d writes them.
+    entry_is_delimiter,
+    entry_is_empty,
+    entry_has_no_word,
+    entry_white_space,
     kinds
 };
+constexpr std::uint64_t listed_lines = 20;
 
 class listing_cap {
   public:
@@ -82,8 +75,12 @@ class listing_cap {
     void finish();
 
   private:
+    struct tally {
+        std::uint64_t lines = 0;
+        finding first_unlisted;
+    };
     const reporter &report;
-    line_tally kinds[static_cast<int>(line_kind::kinds)];
+    tally kinds[static_cast<int>(line_kind::kinds)];
 };
 
 } // namespace vespik_file

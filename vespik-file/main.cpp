@@ -129,11 +129,12 @@ int fail(const failure &why) {
 reporter report_to(std::FILE *stream, const std::string &file) {
     return [stream, name = shown(file)](const finding &f) {
         if (f.line == 0)
-            std::fprintf(stream, "%s: %s: %s\n", name.c_str(), f.kind, f.what.c_str());
+            std::fprintf(stream, "%s: %s: %s\n", name.c_str(), name_of(f.kind), f.what.c_str());
         else
             std::fprintf(stream, "%s:%llu:%llu: %s: %s\n", name.c_str(),
                          static_cast<unsigned long long>(f.line),
-                         static_cast<unsigned long long>(f.column), f.kind, f.what.c_str());
+                         static_cast<unsigned long long>(f.column), name_of(f.kind),
+                         f.what.c_str());
     };
 }
 

@@ -101,19 +101,6 @@ bool starts_with_count(const unsigned char *start, std::size_t size) {
 }
 
 void eight_bit_lines::put(unsigned char c, place at) {
-    if (sayings_file)
-        return;
-    if (c >= 0x80 && !any_met) {
-        any_met = true;
-        if (count_first && at.line > 1 && word_of(c) != nullptr) {
-            sayings_file = true;
-            findings.error(at, "byte " + hex(c) +
-                                   " is a word code, and the first line a count: the text "
-                                   "looks like a sayings file already (unpack it first, with "
-                                   "vespik-file unpack)");
-            return;
-        }
-    }
     if (missing != 0) {
         if ((c & 0xC0) == 0x80) {
             code = code << 6 | (c & 0x3Fu);
@@ -138,7 +125,7 @@ void eight_bit_lines::put(unsigned char c, place at) {
 }
 
 void eight_bit_lines::end_line() {
-    if (missing != 0 && !sayings_file) {
+    if (missing != 0) {
         missing = 0;
         found(false);
     }
@@ -146,12 +133,7 @@ void eight_bit_lines::end_line() {
 }
 
 void eight_bit_lines::finish() {
-    if (sayings_file)
-        return;
-    if (std::uint64_t more = lines.unlisted(); more != 0)
-        findings.error({lines.first_unlisted.line, lines.first_unlisted.column},
-                       more_lines(more, "bytes of 0x80 or above"));
-    if (lines.count == 0)
+    if (!any_found)
         return;
     // iconv needs to know the encoding; UTF-8 it takes only when all of the text is.
     std::string advice = "a sayings file holds 7-bit text only, since bytes of 0x80 and up "
@@ -164,7 +146,7 @@ void eight_bit_lines::finish() {
     else
         advice += "the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
                   "ASCII//TRANSLIT";
-    findings.say({0, 0, "hint", advice});
+    findings.say({0, 0, finding_kind::hint, advice});
 }
 
 void eight_bit_lines::character_ends() {
@@ -178,23 +160,132 @@ void eight_bit_lines::found(bool utf8) {
     if (line_found)
         return;
     line_found = true;
-    if (!lines.list({lead_at.line, lead_at.column, "error", ""}))
-        return;
+    any_found = true;
+    auto error = [&](const std::string &what) {
+        findings.listed(line_kind::eight_bit_bytes, lead_at, finding_kind::error, what);
+    };
     if (!utf8) {
-        findings.error(lead_at,
-                       "byte " + hex(lead) + " is not 7-bit text, nor part of a UTF-8 character");
+        error("byte " + hex(lead) + " is not 7-bit text, nor part of a UTF-8 character");
         return;
     }
     if (code == 0xFEFF && lead_at.line == 1 && lead_at.column == 1) {
-        findings.error(lead_at,
-                       "the text starts with a UTF-8 byte order mark, which is not 7-bit text");
+        error("the text starts with a UTF-8 byte order mark, which is not 7-bit text");
         return;
     }
     std::string name;
     for (const auto &k : known_characters)
         if (k.code == code)
             name = std::string(" (") + k.name + ")";
-    findings.error(lead_at, "character " + code_point(code) + name + " is not 7-bit text");
+    error("character " + code_point(code) + name + " is not 7-bit text");
+}
+
+bool text_rules::take_start(const unsigned char *start, std::size_t size) {
+    if (auto wide = wide_text_of(start, size)) {
+        findings.error({1, 1}, wide->error);
+        findings.say({0, 0, finding_kind::hint, wide->hint});
+        return false;
+    }
+    count_first = starts_with_count(start, size);
+    return true;
+}
+
+void text_rules::saying_begins(place at) {
+    if (head_usable(sayings) && !head_usable(sayings + 1)) {
+        const std::string most = std::to_string(most_sayings);
+        findings.error(at, "more than " + most + " sayings: a sayings file holds at most " + most);
+    }
+    ++sayings;
+}
+
+void text_rules::line_begins(place at, int first_byte, bool line_ends) {
+    // The file's first saying, whichever text it stands in: the head would
+    // swallow the white space it starts with.
+    first_of_file = sayings == 0;
+    saying_begins(at);
+    if (!first_of_file)
+        return;
+    if (line_ends)
+        findings.error(at, "the first saying is empty: the count at the head of the file would "
+                           "swallow the empty line");
+    else if (is_space(first_byte))
+        findings.error(at, "the first saying starts with white space (byte " + hex(first_byte) +
+                               "): the count at the head of the file would swallow it");
+}
+
+void text_rules::control_in_line(place at, unsigned char c) {
+    findings.listed(line_kind::control_byte, at, finding_kind::warning, control_byte(c));
+}
+
+void text_rules::line_ends(const line_end &line) {
+    // A line of one blank cut short by the end of the text is called empty,
+    // as it always was.
+    if (line.blank && !first_of_file) {
+        bool white = line.at.column >= (line.terminated ? 1u : 2u);
+        findings.listed(white ? line_kind::white_saying : line_kind::empty_saying,
+                        {line.at.line, 1}, finding_kind::warning, empty_saying(white));
+    }
+    // Unpacked, the CR would stand before the LF, and a reading of lines
+    // takes CR LF for a line end.
+    if (line.at.column != 0 && line.last_byte == '\r')
+        findings.listed(line_kind::saying_ends_with_cr, line.at, finding_kind::warning,
+                        "the saying ends with a CR: unpacked and packed again, it is taken for "
+                        "a CR LF line end and lost");
+    // A saying that is only % is never meant: the text is entries between lines of %.
+    if (line.at.column == 1 && line.first_byte == '%' && !percent_line) {
+        percent_line = true;
+        findings.error({line.at.line, 1},
+                       "a saying that is only %: the text looks like entries between lines of %");
+    }
+    first_of_file = false;
+}
+
+void text_rules::entry_begins(place at) {
+    saying_begins(at);
+}
+
+void text_rules::entry_ends(place begun, bool is_delimiter, const std::string &delimiter) {
+    // Unpacked, it would end an entry instead of being one.
+    if (is_delimiter)
+        findings.error(begun, "the entry is the delimiter " + delimiter +
+                                  " but for its white space: made one line it would be " +
+                                  delimiter +
+                                  ", which unpack would take for a delimiter; to end an entry "
+                                  "there, make the line exactly " +
+                                  delimiter);
+}
+
+void text_rules::eight_bit_byte(unsigned char c, place at) {
+    if (sayings_file)
+        return;
+    // A sayings file's word codes after its count: the text is one already.
+    if (c >= 0x80 && !any_eight_bit) {
+        any_eight_bit = true;
+        if (count_first && at.line > 1 && word_of(c) != nullptr) {
+            sayings_file = true;
+            findings.error(at, "byte " + hex(c) +
+                                   " is a word code, and the first line a count: the text looks "
+                                   "like a sayings file already (unpack it first, with "
+                                   "vespik-file unpack)");
+            return;
+        }
+    }
+    eight_bit.put(c, at);
+}
+
+void text_rules::text_ends(place end, bool read_failed) {
+    eight_bit_line_ends();
+    findings.cap.finish();
+    if (read_failed)
+        return;
+    if (last && sayings < 2)
+        findings.error(end, sayings == 0 ? "no sayings: a sayings file needs at least 2"
+                                         : "only one saying: a sayings file needs at least 2, "
+                                           "since vespik never prints the last one left");
+    if (!sayings_file)
+        eight_bit.finish();
+    if (percent_line)
+        findings.say({0, 0, finding_kind::hint,
+                      "to pack the entries between lines of %, each as one saying, say -d %"});
 }
 
 } // namespace vespik_file

@@ -1,8 +1,9 @@
 #pragma once
 
-// What pack finds wrong with a text: the refusals and warnings as they are
-// met, and the bytes of 0x80 and up, named as UTF-8 characters where they
-// make one, with one hint for all of them at the end.
+// What pack finds wrong with a text: every refusal and warning of a text,
+// decided here as the readings (text_readers) tell what they meet, and the
+// bytes of 0x80 and up, named as UTF-8 characters where they make one, with
+// one hint for all of them at the end.
 
 #include "findings.h"
 #include "sayings_file.h"
@@ -14,27 +15,25 @@
 
 namespace vespik_file {
 
-// What pack has to say about its text, and whether any of it refuses the text.
+// What pack has said about its text, and whether any of it refuses the text.
 struct text_findings {
     const reporter &report;
     bool refused = false;
     std::uint64_t count = 0; // findings of every kind
     listing_cap cap{report};
     void error(place at, const std::string &what) {
-        say({at.line, at.column, "error", what});
+        say({at.line, at.column, finding_kind::error, what});
         refused = true;
-    }
-    void warning(place at, const std::string &what) {
-        say({at.line, at.column, "warning", what});
     }
     void say(const finding &f) {
         ++count;
         report(f);
     }
-    // A warning that may come for every line.
-    void listed(line_kind kind, place at, const std::string &what) {
+    // A finding that may come for every line.
+    void listed(line_kind kind, place at, finding_kind severity, const std::string &what) {
         ++count;
-        cap.say(kind, {at.line, at.column, "warning", what});
+        refused = refused || severity == finding_kind::error;
+        cap.say(kind, {at.line, at.column, severity, what});
     }
 };
 
@@ -53,14 +52,11 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
 bool starts_with_count(const unsigned char *start, std::size_t size);
 
 // Reports each line that holds a byte of 0x80 or above, at the first such
-// byte, named as a UTF-8 character where the bytes make one; past the first
-// few lines only counts them. It is given the bytes that it wants, in order.
+// byte, named as a UTF-8 character where the bytes make one. It is given the
+// bytes that it wants, in order.
 class eight_bit_lines {
   public:
-    // count_first: the text starts with a count, and if its first byte of
-    // 0x80 and up is a word code, it is taken for a sayings file.
-    eight_bit_lines(text_findings &findings, bool count_first)
-        : findings(findings), count_first(count_first) {}
+    explicit eight_bit_lines(text_findings &findings) : findings(findings) {}
 
     bool wants(unsigned char c) const {
         return c >= 0x80 || missing != 0;
@@ -71,7 +67,7 @@ class eight_bit_lines {
     }
     void put(unsigned char c, place at);
     void end_line();
-    // The count of the lines not shown, then one hint for all of them.
+    // One hint for all of the lines found.
     void finish();
 
   private:
@@ -79,16 +75,86 @@ class eight_bit_lines {
     void found(bool utf8);
 
     text_findings &findings;
-    bool count_first;
-    bool sayings_file = false; // said so, and nothing more
-    bool any_met = false;      // a byte of 0x80 and up
-    line_tally lines;          // found so far
-    bool line_found = false;   // in the current line
+    bool any_found = false;
+    bool line_found = false; // in the current line
     bool all_utf8 = true, any_utf8 = false;
     unsigned char lead = 0; // the byte that began the character, and where
     place lead_at;
     int length = 0, missing = 0; // bytes of the character, and those still to come
     std::uint32_t code = 0;
+};
+
+// The rules of one text among those that make a sayings file, told what a
+// reading meets: by lines (one saying each) or by entries between delimiter
+// lines. Places are those of the text as read.
+class text_rules {
+  public:
+    // sayings_before: of the texts before this one; last: the sayings are
+    // counted after it.
+    text_rules(const reporter &report, long sayings_before, bool last)
+        : findings{report}, sayings(sayings_before), last(last) {}
+
+    // Before anything else, the text's first bytes: false when they refuse
+    // the whole text (UTF-16 or UTF-32), which is then read no further.
+    bool take_start(const unsigned char *start, std::size_t size);
+
+    // One saying per line. A line begins (line_ends: it is empty), holds a
+    // control byte (the first of it), and ends: its bytes, whether only
+    // white space, its first and last byte, and whether an LF ended it or
+    // the end of the text.
+    void line_begins(place at, int first_byte, bool line_ends);
+    void control_in_line(place at, unsigned char c);
+    struct line_end {
+        place at; // the line, and the column of its last byte
+        bool blank, terminated;
+        int first_byte;
+        unsigned char last_byte;
+    };
+    void line_ends(const line_end &line);
+
+    // One saying per entry: it begins, and ends made one line, which may be
+    // the delimiter itself.
+    void entry_begins(place at);
+    void entry_ends(place begun, bool is_delimiter, const std::string &delimiter);
+
+    // Bytes of 0x80 and up, and the bytes of a character they begin.
+    bool wants(unsigned char c) const {
+        return !sayings_file && eight_bit.wants(c);
+    }
+    bool waiting() const {
+        return !sayings_file && eight_bit.waiting();
+    }
+    void eight_bit_byte(unsigned char c, place at);
+    void eight_bit_line_ends() {
+        if (!sayings_file)
+            eight_bit.end_line();
+    }
+
+    // The text is read to its end (end: where), or its reading failed.
+    void text_ends(place end, bool read_failed);
+
+    bool refused() const {
+        return findings.refused;
+    }
+    std::uint64_t findings_count() const {
+        return findings.count;
+    }
+    long sayings_so_far() const {
+        return sayings;
+    }
+
+  private:
+    void saying_begins(place at);
+
+    text_findings findings;
+    eight_bit_lines eight_bit{findings};
+    long sayings;
+    bool last;
+    bool count_first = false;   // the first line is a count, as a sayings file's head
+    bool any_eight_bit = false; // a byte of 0x80 and up was met
+    bool sayings_file = false;  // the text is one, said once
+    bool first_of_file = false; // the line begun is the file's first saying
+    bool percent_line = false;  // a saying that is only % was met
 };
 
 } // namespace vespik_file

@@ -74,21 +74,6 @@ class blocks {
     const unsigned char *first_start = nullptr, *first_end = nullptr;
 };
 
-// The sayings, counted as each begins: the one past the most is refused.
-struct saying_count {
-    text_findings &findings;
-    long sayings;
-    void begin(place at) {
-        if (head_usable(sayings) && !head_usable(sayings + 1)) {
-            const std::string most = std::to_string(most_sayings);
-            std::string what = "more than ";
-            what.append(most).append(" sayings: a sayings file holds at most ").append(most);
-            findings.error(at, what);
-        }
-        ++sayings;
-    }
-};
-
 // What a quick sweep tells of a piece of a line: whether it holds bytes of
 // 0x80 and up, and whether it may hold control bytes (any byte below 0x20,
 // TAB too, or 0x7F, or a false alarm beside a byte of 0x80 and up).
@@ -138,9 +123,7 @@ void put_seven_bits(packer &to, const unsigned char *p, std::size_t size, bool h
 // with bytes of 0x80 and up is looked at byte by byte.
 class line_reading {
   public:
-    line_reading(text_findings &findings, eight_bit_lines &eight_bit, saying_count &count,
-                 packer *to)
-        : findings(findings), eight_bit(eight_bit), count(count), to(to) {}
+    line_reading(text_rules &rules, packer *to) : rules(rules), to(to) {}
 
     void read(blocks &text, place &end) {
         static const unsigned char cr = '\r';
@@ -184,19 +167,7 @@ class line_reading {
     void begin(int first, bool line_ends) {
         in_line = true;
         first_byte = first;
-        // The file's first saying, whichever text it stands in: the head
-        // would swallow the white space it starts with.
-        first_of_file = count.sayings == 0;
-        count.begin({line, 1});
-        if (!first_of_file)
-            return;
-        if (line_ends)
-            findings.error({line, 1}, "the first saying is empty: the count at the head of the "
-                                      "file would swallow the empty line");
-        else if (is_space(first))
-            findings.error({line, 1}, "the first saying starts with white space (byte " +
-                                          hex(first) +
-                                          "): the count at the head of the file would swallow it");
+        rules.line_begins({line, 1}, first, line_ends);
     }
 
     void content(const unsigned char *p, std::size_t size) {
@@ -207,23 +178,22 @@ class line_reading {
         if (swept.maybe_control && !control_found) {
             for (std::size_t i = 0; i < size; ++i) {
                 if (is_control(p[i])) {
-                    findings.listed(line_kind::control_byte, {line, column + i + 1},
-                                    control_byte(p[i]));
+                    rules.control_in_line({line, column + i + 1}, p[i]);
                     control_found = true;
                     break;
                 }
             }
         }
-        if (high || eight_bit.waiting())
+        if (high || rules.waiting())
             for (std::size_t i = 0; i < size; ++i)
-                if (eight_bit.wants(p[i]))
-                    eight_bit.put(p[i], {line, column + i + 1});
+                if (rules.wants(p[i]))
+                    rules.eight_bit_byte(p[i], {line, column + i + 1});
         // Sayings rarely start with white space: this mostly looks at one byte.
         for (std::size_t i = 0; blank && i < size; ++i)
             blank = is_space(p[i]);
         column += size;
         last_byte = p[size - 1];
-        if (to != nullptr && !findings.refused)
+        if (to != nullptr && !rules.refused())
             put_seven_bits(*to, p, size, high);
     }
 
@@ -231,28 +201,10 @@ class line_reading {
     void end_line(bool terminated) {
         if (!in_line)
             begin(0, true);
-        eight_bit.end_line();
-        // A line of one blank cut short by the end of the text is called empty,
-        // as it always was.
-        if (blank && !first_of_file) {
-            bool white = column >= (terminated ? 1u : 2u);
-            findings.listed(white ? line_kind::white_saying : line_kind::empty_saying, {line, 1},
-                            empty_saying(white));
-        }
-        // Unpacked, the CR would stand before the LF, and a reading of lines
-        // takes CR LF for a line end.
-        if (column != 0 && last_byte == '\r')
-            findings.listed(line_kind::saying_ends_with_cr, {line, column},
-                            "the saying ends with a CR: unpacked and packed again, it is taken "
-                            "for a CR LF line end and lost");
+        rules.eight_bit_line_ends();
+        rules.line_ends({{line, column}, blank, terminated, first_byte, last_byte});
         control_found = false;
-        // A saying that is only % is never meant: the text is entries between lines of %.
-        if (column == 1 && first_byte == '%' && !percent_found) {
-            percent_found = true;
-            findings.error({line, 1}, "a saying that is only %: the text looks like entries "
-                                      "between lines of %");
-        }
-        if (to != nullptr && !findings.refused)
+        if (to != nullptr && !rules.refused())
             to->end_saying();
         in_line = false;
         blank = true;
@@ -261,9 +213,7 @@ class line_reading {
             ++line;
     }
 
-    text_findings &findings;
-    eight_bit_lines &eight_bit;
-    saying_count &count;
+    text_rules &rules;
     packer *to;
     std::uint64_t line = 1;
     std::uint64_t column = 0; // bytes of the line so far
@@ -272,10 +222,6 @@ class line_reading {
     bool control_found = false;  // and a control byte, warned of
     int first_byte = 0;          // of the line
     unsigned char last_byte = 0; // of the line so far
-    bool first_of_file = false;  // the line is the file's first saying
-
-  public:
-    bool percent_found = false; // a saying that is only %
 };
 
 // The text byte by byte, over its blocks.
@@ -293,16 +239,14 @@ class byte_reader {
     const unsigned char *p = nullptr, *end = nullptr;
 };
 
-// The sayings of entries, as they are made: bytes gathered for the packer.
-// An entry that, made one line, is the delimiter is refused: unpacked, it
-// would end an entry instead of being one.
+// The sayings of entries, as they are made: bytes gathered for the packer,
+// and whether the entry, made one line, is the delimiter.
 class entry_sink {
   public:
-    entry_sink(saying_count &count, text_findings &findings, const std::string &delimiter,
-               packer *to)
-        : count(count), findings(findings), delimiter(delimiter), to(to) {}
+    entry_sink(text_rules &rules, const std::string &delimiter, packer *to)
+        : rules(rules), delimiter(delimiter), to(to) {}
     void begin(place at) {
-        count.begin(at);
+        rules.entry_begins(at);
         begun = at;
         matched = 0;
         like_delimiter = true;
@@ -311,21 +255,15 @@ class entry_sink {
         if (like_delimiter)
             like_delimiter =
                 matched < delimiter.size() && c == static_cast<unsigned char>(delimiter[matched++]);
-        if (c >= first_code || to == nullptr || findings.refused)
+        if (c >= first_code || to == nullptr || rules.refused())
             return;
         if (held == sizeof gathered)
             hand_over();
         gathered[held++] = c;
     }
     void end() {
-        if (like_delimiter && matched == delimiter.size())
-            findings.error(begun, "the entry is the delimiter " + delimiter +
-                                      " but for its white space: made one line it would be " +
-                                      delimiter +
-                                      ", which unpack would take for a delimiter; to end an "
-                                      "entry there, make the line exactly " +
-                                      delimiter);
-        if (to == nullptr || findings.refused)
+        rules.entry_ends(begun, like_delimiter && matched == delimiter.size(), delimiter);
+        if (to == nullptr || rules.refused())
             return;
         hand_over();
         to->end_saying();
@@ -336,8 +274,7 @@ class entry_sink {
         to->put(gathered, held);
         held = 0;
     }
-    saying_count &count;
-    text_findings &findings;
+    text_rules &rules;
     const std::string &delimiter;
     packer *to;
     place begun;             // where the entry's saying begins
@@ -351,16 +288,16 @@ class entry_sink {
 // delimiter. Each entry's lines are joined, white space made single blanks.
 // A line is held only while it may still turn out to be a delimiter.
 void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &sink,
-                  text_findings &findings, eight_bit_lines &eight_bit, place &end) {
+                  text_rules &rules, place &end) {
     place at{1, 0};
     bool entry_open = false, gap = false;
     bool control_found = false; // in the line
     auto content = [&](unsigned char c, place where) {
-        if (eight_bit.wants(c))
-            eight_bit.put(c, where);
+        if (rules.wants(c))
+            rules.eight_bit_byte(c, where);
         // White space is made blanks: only other control bytes are kept.
         if (is_control(c) && !is_space(c) && !control_found) {
-            findings.listed(line_kind::control_byte, where, control_byte(c));
+            rules.control_in_line(where, c);
             control_found = true;
         }
         if (is_space(c)) {
@@ -404,7 +341,7 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
                     release();
                 gap = true;
             }
-            eight_bit.end_line();
+            rules.eight_bit_line_ends();
             control_found = false;
             ++at.line;
             at.column = 0;
@@ -431,7 +368,7 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
     end = {at.line, at.column + 1};
     if (in_line && !is_delimiter() && holding)
         release();
-    eight_bit.end_line();
+    rules.eight_bit_line_ends();
     end_entry();
 }
 
@@ -441,46 +378,24 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
                        const reporter &report, packer *to, std::FILE *copy,
                        const text_place &among) {
     text_reading reading;
-    text_findings findings{report};
-    saying_count count{findings, among.sayings_before};
+    text_rules rules(report, among.sayings_before, among.last);
     blocks text(in, copy, reading);
     auto [start, size] = text.first();
-    if (auto wide = wide_text_of(start, size)) {
-        findings.error({1, 1}, wide->error);
-        findings.say({0, 0, "hint", wide->hint});
-        reading.sayings = count.sayings;
-        reading.findings = findings.count;
-        reading.refused = true;
-        return reading;
+    if (rules.take_start(start, size)) {
+        place end;
+        if (delimiter) {
+            byte_reader bytes(text);
+            entry_sink sink(rules, *delimiter, to);
+            read_entries(bytes, *delimiter, sink, rules, end);
+        } else {
+            line_reading lines(rules, to);
+            lines.read(text, end);
+        }
+        rules.text_ends(end, reading.read_error != 0);
     }
-    eight_bit_lines eight_bit(findings, starts_with_count(start, size));
-    bool percent = false;
-    place end;
-    if (delimiter) {
-        byte_reader bytes(text);
-        entry_sink sink(count, findings, *delimiter, to);
-        read_entries(bytes, *delimiter, sink, findings, eight_bit, end);
-    } else {
-        line_reading lines(findings, eight_bit, count, to);
-        lines.read(text, end);
-        percent = lines.percent_found;
-    }
-    findings.cap.finish();
-    if (reading.read_error == 0) {
-        if (among.last && count.sayings < 2)
-            findings.error(end, count.sayings == 0
-                                    ? "no sayings: a sayings file needs at least 2"
-                                    : "only one saying: a sayings file needs at least 2, since "
-                                      "vespik never prints the last one left");
-        eight_bit.finish();
-        if (percent)
-            findings.say({0, 0, "hint",
-                          "to pack the entries between lines of %, each as one "
-                          "saying, say -d %"});
-    }
-    reading.sayings = count.sayings;
-    reading.findings = findings.count;
-    reading.refused = findings.refused;
+    reading.sayings = rules.sayings_so_far();
+    reading.findings = rules.findings_count();
+    reading.refused = rules.refused();
     reading.digest = text.digest();
     return reading;
 }

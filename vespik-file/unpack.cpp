@@ -1,7 +1,6 @@
 #include "sayings_file.h"
 #include "vespik_file.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -11,16 +10,12 @@ namespace vespik_file {
 
 namespace {
 
-// Why a saying written as an entry would not come back as it is from
-// pack -d; one finding per saying, for the first reason that holds.
-enum class change { none, is_delimiter, empty, no_word, white_space, kinds };
-
 // The entries, each saying then the delimiter line, and the findings of
 // each saying that pack -d of them would not give back.
 class entry_writer {
   public:
     entry_writer(std::FILE *out, const std::string &delimiter, place body, const reporter &report)
-        : out_(out), delimiter_(delimiter), ends_("\n" + delimiter + "\n"), report_(report),
+        : out_(out), delimiter_(delimiter), ends_("\n" + delimiter + "\n"), cap_(report),
           line_(body.line), column_(body.column - 1) {}
 
     static void take(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
@@ -32,10 +27,7 @@ class entry_writer {
     std::uint64_t finish() {
         if (open_)
             end_line();
-        for (std::size_t k = 1; k < kinds; ++k)
-            if (const line_tally &t = tallies_[k]; t.unlisted() != 0)
-                report_({t.first_unlisted.line, t.first_unlisted.column, "warning",
-                         more_lines(t.unlisted(), unlisted[k])});
+        cap_.finish();
         return lines_;
     }
 
@@ -44,11 +36,6 @@ class entry_writer {
     }
 
   private:
-    static constexpr std::size_t kinds = static_cast<std::size_t>(change::kinds);
-    static constexpr const char *unlisted[kinds] = {"", "the delimiter", "empty sayings",
-                                                    "bytes that are no word code",
-                                                    "white space that packing again changes"};
-
     void piece(const unsigned char *bytes, std::size_t size, bool line_ends) {
         open_ = open_ || size > 0 || line_ends;
         std::size_t literal = 0; // bytes of the piece not yet written
@@ -105,25 +92,27 @@ class entry_writer {
 
     void end_line() {
         write(reinterpret_cast<const unsigned char *>(ends_.data()), ends_.size());
-        change kind = change::none;
+        // Why the saying would not come back as it is from pack -d: one
+        // finding per saying, for the first reason that holds.
+        std::optional<line_kind> kind;
         std::uint64_t column = 1;
         std::string what;
         if (delimiter_so_far_ && length_ >= delimiter_.size()) {
-            kind = change::is_delimiter;
+            kind = line_kind::entry_is_delimiter;
             what = "the saying is the delimiter line: packed again with -d, it ends an entry "
                    "and is lost";
         } else if (!text_) {
-            kind = change::empty;
+            kind = line_kind::entry_is_empty;
             what = length_ == 0 ? "the saying is empty: packed again with -d, it is no saying"
                                 : "the saying is only white space: packed again with -d, it is "
                                   "no saying";
         } else if (no_word_at_) {
-            kind = change::no_word;
+            kind = line_kind::entry_has_no_word;
             column = no_word_at_->first;
             what = "byte " + hex(no_word_at_->second) +
                    " is no word code: pack refuses a text that holds it";
         } else if (white_space_ || last_was_space_) {
-            kind = change::white_space;
+            kind = line_kind::entry_white_space;
             // Blanks at the end are named so, whatever they are.
             bool at_end = last_was_space_ && (!white_space_ || white_space_->column >= run_.column);
             const spot &at = at_end ? run_ : *white_space_;
@@ -132,11 +121,8 @@ class entry_writer {
                    "): packed again with -d, white space is made one space and dropped at the "
                    "ends";
         }
-        if (kind != change::none) {
-            finding f{line_, column, "warning", what};
-            if (tallies_[static_cast<std::size_t>(kind)].list(f))
-                report_(f);
-        }
+        if (kind)
+            cap_.say(*kind, {line_, column, finding_kind::warning, what});
         ++lines_;
         ++line_;
         column_ = 0;
@@ -150,12 +136,11 @@ class entry_writer {
     std::FILE *out_;
     const std::string &delimiter_;
     const std::string ends_; // of each saying: its LF, the delimiter line
-    const reporter &report_;
+    listing_cap cap_;
     int write_error_ = 0;
     std::uint64_t line_;   // of the file, the head's being 1
     std::uint64_t column_; // of the byte last looked at, in the file
     std::uint64_t lines_ = 0;
-    std::array<line_tally, kinds> tallies_{};
     // The line so far, as vespik prints it.
     bool open_ = false, text_ = false, last_was_space_ = false;
     bool delimiter_so_far_ = true; // every byte so far that of the delimiter
@@ -196,7 +181,7 @@ bool unpack(std::FILE *in, const std::string &name, output_file &out, failure *w
         // pack counts what it packs; a head that says otherwise is lost.
         if (pass.read_error == 0 &&
             (head.overflow || count < 1 || static_cast<std::uint64_t>(count) != lines))
-            report({0, 0, "warning",
+            report({0, 0, finding_kind::warning,
                     "the head counts " + std::string(head.written) + " but the file holds " +
                         counted(lines, "line", "lines") +
                         ": packed again, every line is a saying"});
