@@ -27,7 +27,7 @@ extern "C" void remove_pending(int signal_number) {
 
 // Called with signals held, so that none comes between the temporary's
 // making and this.
-void remove_on_termination(const platform::output_target &target) {
+void remove_on_termination(const platform::out_placement &target) {
     if (target.temporary.empty() || target.temporary.size() >= sizeof pending)
         return;
     std::memcpy(pending, target.temporary.c_str(), target.temporary.size() + 1);
@@ -101,12 +101,12 @@ bool output_file::open(failure *why) {
     if (target_.through)
         return true; // opened by prepare
     platform::file_id found;
-    platform::hold_signals();
+    platform::defer_signals();
     platform::outcome opened = platform::open_beside(path_, text_, target_, &found);
     int cause = errno;
     if (opened == platform::outcome::beside)
         remove_on_termination(target_);
-    platform::release_signals();
+    platform::deliver_deferred_signals();
     if (opened == platform::outcome::descriptor_link) {
         // Written through, the input would be cut short before it is read:
         // it is known by its device and inode, whatever the name.
@@ -136,6 +136,23 @@ bool output_file::open(failure *why) {
     return true;
 }
 
+namespace {
+
+// Why OUT cannot be replaced, in words, or "".
+std::string wording_of(platform::not_replaced why) {
+    switch (why) {
+    case platform::not_replaced::mount_point:
+        return "it is a mount point";
+    case platform::not_replaced::sticky_directory:
+        return "it is another user's file in a sticky directory";
+    case platform::not_replaced::unknown:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
 bool output_file::commit(int earlier_cause, failure *why) {
     int cause = output_error(stream_, earlier_cause);
     std::string reason;
@@ -149,17 +166,17 @@ bool output_file::commit(int earlier_cause, failure *why) {
         if (std::fclose(stream) != 0 && cause == 0)
             cause = errno;
         if (!target_.through) {
-            platform::hold_signals();
+            platform::defer_signals();
             if (cause == 0) {
                 cause = platform::put_in_place(target_);
                 if (cause == 0)
                     target_.temporary.clear(); // the name is OUT's now
                 else
-                    reason = platform::why_not_replaced(target_, cause);
+                    reason = wording_of(platform::why_not_replaced(target_, cause));
             }
             have_pending = 0;
             platform::remove_new_file(target_);
-            platform::release_signals();
+            platform::deliver_deferred_signals();
         }
         target_ = {};
     }
@@ -175,10 +192,10 @@ bool output_file::commit(int earlier_cause, failure *why) {
 void output_file::discard() {
     if (stream_ != nullptr && !path_.empty()) {
         std::fclose(std::exchange(target_.stream, nullptr));
-        platform::hold_signals();
+        platform::defer_signals();
         have_pending = 0;
         platform::remove_new_file(target_);
-        platform::release_signals();
+        platform::deliver_deferred_signals();
         target_ = {};
     }
     stream_ = nullptr;

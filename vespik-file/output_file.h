@@ -71,7 +71,7 @@ class output_file {
     std::FILE *given_ = stdout; // written when there is no path
     std::FILE *stream_ = nullptr;
     std::vector<std::FILE *> inputs_;
-    platform::output_target target_; // how path_ is being written
+    platform::out_placement target_; // how path_ is being written
 };
 
 } // namespace vespik_file

@@ -1,6 +1,7 @@
 // pack: reads the texts once to count and check their sayings, then again
 // to pack them behind the count that heads the file.
 #include "packer.h"
+#include "platform.h"
 #include "sayings_file.h"
 #include "text_readers.h"
 #include "vespik_file.h"
@@ -27,6 +28,29 @@ text_place place_of(const std::vector<text_source> &texts, std::size_t i, long b
 }
 
 } // namespace
+
+bool ready_to_read_twice(std::FILE *in, const std::string &name, const reporter &report,
+                         text_source *text, failure *why) {
+    text->in = in;
+    text->name = name;
+    text->report = report;
+    if (platform::is_regular_file(in)) {
+        text->stamp = [in] { return platform::file_stamp(in); };
+        return true;
+    }
+    std::string directory;
+    std::FILE *scratch = platform::scratch_file(&directory);
+    int cause = errno; // before the name is put together
+    text->scratch_name =
+        "scratch space in " + (directory.empty() ? "the directory for temporary files" : directory);
+    if (scratch == nullptr) {
+        *why = {text->scratch_name, cause, ""};
+        return false;
+    }
+    text->scratch = scratch;
+    text->scratch_kept.reset(scratch, [](std::FILE *f) { std::fclose(f); });
+    return true;
+}
 
 bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
           const std::optional<std::string> &delimiter) {

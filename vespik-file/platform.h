@@ -48,7 +48,7 @@ struct file_id {
 file_id id_of(std::FILE *stream);
 
 // Where -o OUT is being written, and what is left to do to put it in place.
-struct output_target {
+struct out_placement {
     std::FILE *stream = nullptr;
     // Written as it is (a device, a FIFO, standard output under another
     // name), rather than to a new file that replaces it.
@@ -79,7 +79,7 @@ enum class outcome { beside, through, descriptor_link, failed };
 // that a reader of a FIFO gets end of file from a run that fails) or a
 // standard stream under another name: through. A regular file, or none, is
 // left to open_beside: beside.
-outcome open_at_once(const std::string &path, output_target &target);
+outcome open_at_once(const std::string &path, out_placement &target);
 
 // For a regular OUT, or none: a new file beside it (beside the end of its
 // symlinks), with the old one's mode, owner and group as far as the system
@@ -90,11 +90,11 @@ outcome open_at_once(const std::string &path, output_target &target);
 // unopened: descriptor_link, with found set to it. text asks for the
 // platform's line ends. On failed, errno is set, and failed_in when the
 // directory would not take the new file; nothing is left behind.
-outcome open_beside(const std::string &path, bool text, output_target &target, file_id *found);
+outcome open_beside(const std::string &path, bool text, out_placement &target, file_id *found);
 
 // Opens a regular OUT to be written straight through, cut to nothing first,
 // as > opens it.
-bool open_through(const std::string &path, output_target &target);
+bool open_through(const std::string &path, out_placement &target);
 
 // Makes what was written to the stream reach the disk. Returns 0 or an errno.
 int sync_to_disk(std::FILE *stream);
@@ -102,23 +102,24 @@ int sync_to_disk(std::FILE *stream);
 // Puts the new file, complete and its stream closed, in place of the old
 // one. Returns 0, the temporary's name then OUT's, or an errno, the new file
 // then still there, for remove_new_file.
-int put_in_place(const output_target &target);
+int put_in_place(const out_placement &target);
 
 // When put_in_place failed with cause: why OUT cannot be replaced by
-// renaming, in words ("it is a mount point"), where that is something the
-// user can get round by writing into OUT instead, or "".
-std::string why_not_replaced(const output_target &target, int cause);
+// renaming, where that is something the user can get round by writing into
+// OUT instead, or unknown.
+enum class not_replaced { unknown, mount_point, sticky_directory };
+not_replaced why_not_replaced(const out_placement &target, int cause);
 
 // Removes the new file, or lets go of it when it has no name, and of the
 // directory: nothing is left of the target.
-void remove_new_file(output_target &target);
+void remove_new_file(out_placement &target);
 
-// Holds off interrupts and termination requests (hold_signals) while the
+// Holds off interrupts and termination requests (defer_signals) while the
 // named temporary is made and the handler that removes it put in place, or
-// while a file is put in place; release_signals then lets any that came be
+// while a file is put in place; deliver_deferred_signals then lets any that came be
 // delivered. Not nested.
-void hold_signals();
-void release_signals();
+void defer_signals();
+void deliver_deferred_signals();
 
 // Calls handler on an interrupt, a hang-up or a termination request, except
 // for those that were ignored when the program started: who ignored them
@@ -139,7 +140,8 @@ std::string file_stamp(std::FILE *stream);
 
 // A file for scratch data, read and written as bytes, that goes away when it
 // is closed, in the user's directory for temporary files. Sets where to that
-// directory, for messages; returns nullptr with errno set on failure.
+// directory, for messages ("" when it cannot be known); returns nullptr with
+// errno set on failure.
 std::FILE *scratch_file(std::string *where);
 
 // Past a file-size limit a write then fails with EFBIG, reported and cleaned

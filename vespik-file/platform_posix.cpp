@@ -76,7 +76,7 @@ std::string name_beside(int directory, const std::string &base, const std::strin
     return base.substr(0, kept) + suffix;
 }
 
-bool stream_on(int fd, output_target &target) {
+bool stream_on(int fd, out_placement &target) {
     if (fd < 0)
         return false;
     target.stream = fdopen(fd, "wb");
@@ -88,7 +88,7 @@ bool stream_on(int fd, output_target &target) {
 }
 
 // Devices, FIFOs and the like are written as they are, as > writes them.
-bool open_straight_through(const std::string &path, int flags, output_target &target) {
+bool open_straight_through(const std::string &path, int flags, out_placement &target) {
     target.through = true;
     return stream_on(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags), target);
 }
@@ -128,7 +128,7 @@ int unnamed_file_in(int directory, mode_t mode) {
 // Gives the unnamed file fd a fresh name beside replaced and renames that
 // over it. The caller holds signals, so a kill leaves nothing under the
 // fresh name, or OUT complete.
-int link_into_place(const output_target &target) {
+int link_into_place(const out_placement &target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = name_beside(target.directory, target.replaced, fresh_suffix());
         if (linkat(AT_FDCWD, descriptor_path(target.unnamed).c_str(), target.directory,
@@ -162,7 +162,7 @@ int named_file_in(int directory, const std::string &base, mode_t mode, std::stri
 
 // A new file in target's directory, to replace target.replaced (when old is
 // given) or to be created.
-bool create_in(const struct stat *old, output_target &target) {
+bool create_in(const struct stat *old, out_placement &target) {
     // A replacement starts private and gets the old file's owner, group and
     // mode; a new file is made as > makes it.
     mode_t mode = old != nullptr ? 0600 : 0666;
@@ -276,7 +276,7 @@ file_id id_of(std::FILE *stream) {
             static_cast<unsigned long long>(st.st_ino)};
 }
 
-outcome open_at_once(const std::string &path, output_target &target) {
+outcome open_at_once(const std::string &path, out_placement &target) {
     target = {};
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -301,7 +301,7 @@ outcome open_at_once(const std::string &path, output_target &target) {
     return outcome::beside;
 }
 
-outcome open_beside(const std::string &path, bool, output_target &target, file_id *found) {
+outcome open_beside(const std::string &path, bool, out_placement &target, file_id *found) {
     target = {};
     struct stat st {};
     std::string end; // a file to create, perhaps at the end of a dangling link
@@ -348,7 +348,7 @@ outcome open_beside(const std::string &path, bool, output_target &target, file_i
     return outcome::failed;
 }
 
-bool open_through(const std::string &path, output_target &target) {
+bool open_through(const std::string &path, out_placement &target) {
     return open_straight_through(path, O_TRUNC, target);
 }
 
@@ -356,7 +356,7 @@ int sync_to_disk(std::FILE *stream) {
     return fsync(fileno(stream)) == 0 ? 0 : errno;
 }
 
-int put_in_place(const output_target &target) {
+int put_in_place(const out_placement &target) {
 #ifdef O_TMPFILE
     if (target.unnamed >= 0)
         return link_into_place(target);
@@ -367,12 +367,12 @@ int put_in_place(const output_target &target) {
                : errno;
 }
 
-std::string why_not_replaced(const output_target &target, int cause) {
+not_replaced why_not_replaced(const out_placement &target, int cause) {
     struct stat directory {};
     struct stat old {};
     if (fstat(target.directory, &directory) != 0 ||
         fstatat(target.directory, target.replaced.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-        return "";
+        return not_replaced::unknown;
     bool mount_point = cause == EBUSY && old.st_dev != directory.st_dev;
 #ifdef STATX_ATTR_MOUNT_ROOT
     // A file bound onto another of the same file system keeps its device.
@@ -383,15 +383,15 @@ std::string why_not_replaced(const output_target &target, int cause) {
         mount_point = (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
     if (mount_point)
-        return "it is a mount point";
+        return not_replaced::mount_point;
     uid_t me = geteuid();
     if ((cause == EPERM || cause == EACCES) && (directory.st_mode & S_ISVTX) != 0 &&
         old.st_uid != me && directory.st_uid != me)
-        return "it is another user's file in a sticky directory";
-    return "";
+        return not_replaced::sticky_directory;
+    return not_replaced::unknown;
 }
 
-void remove_new_file(output_target &target) {
+void remove_new_file(out_placement &target) {
     if (!target.temporary.empty())
         unlinkat(target.directory, target.temporary.c_str(), 0);
     target.temporary.clear();
@@ -406,13 +406,13 @@ namespace {
 sigset_t before_held;
 } // namespace
 
-void hold_signals() {
+void defer_signals() {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before_held);
 }
 
-void release_signals() {
+void deliver_deferred_signals() {
     sigprocmask(SIG_SETMASK, &before_held, nullptr);
 }
 

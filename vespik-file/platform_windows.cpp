@@ -113,12 +113,12 @@ file_id id_of(std::FILE *) {
     return {};
 }
 
-outcome open_at_once(const std::string &, output_target &target) {
+outcome open_at_once(const std::string &, out_placement &target) {
     target = {};
     return outcome::beside;
 }
 
-outcome open_beside(const std::string &path, bool text, output_target &target, file_id *) {
+outcome open_beside(const std::string &path, bool text, out_placement &target, file_id *) {
     target = {};
     target.stream = create_beside(path, text, target.temporary);
     if (target.stream == nullptr)
@@ -127,7 +127,7 @@ outcome open_beside(const std::string &path, bool text, output_target &target, f
     return outcome::beside;
 }
 
-bool open_through(const std::string &, output_target &) {
+bool open_through(const std::string &, out_placement &) {
     errno = EINVAL; // not called: open_beside finds no descriptor links here
     return false;
 }
@@ -136,7 +136,7 @@ int sync_to_disk(std::FILE *stream) {
     return _commit(_fileno(stream)) == 0 ? 0 : errno;
 }
 
-int put_in_place(const output_target &target) {
+int put_in_place(const out_placement &target) {
     // rename() refuses when the old file exists; this replaces it in one step.
     if (!MoveFileExA(target.temporary.c_str(), target.replaced.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -144,19 +144,19 @@ int put_in_place(const output_target &target) {
     return 0;
 }
 
-std::string why_not_replaced(const output_target &, int) {
-    return "";
+not_replaced why_not_replaced(const out_placement &, int) {
+    return not_replaced::unknown;
 }
 
-void remove_new_file(output_target &target) {
+void remove_new_file(out_placement &target) {
     if (!target.temporary.empty())
         DeleteFileA(target.temporary.c_str());
     target.temporary.clear();
 }
 
-void hold_signals() {}
+void defer_signals() {}
 
-void release_signals() {}
+void deliver_deferred_signals() {}
 
 void on_termination(void (*handler)(int)) {
     for (int signal_number : {SIGINT, SIGTERM})
@@ -188,7 +188,7 @@ std::FILE *scratch_file(std::string *where) {
     char directory[MAX_PATH + 1];
     char name[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof directory, directory);
-    *where = length > 0 && length <= MAX_PATH ? directory : "the directory for temporary files";
+    *where = length > 0 && length <= MAX_PATH ? directory : "";
     if (length == 0 || length > MAX_PATH || GetTempFileNameA(directory, "vsp", 0, name) == 0) {
         errno = errno_of(GetLastError());
         return nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,15 @@ struct text_source {
     std::FILE *scratch = nullptr;            // none: in is read twice
     std::string scratch_name;                // how scratch is called in messages
     std::function<std::string()> stamp = {}; // "" or the same when the file did not change
+    std::shared_ptr<std::FILE> scratch_kept; // closes scratch when the last copy goes
 };
+// The text that in reads, readied to be read twice: a regular file is read
+// again where it began, with its stamp; any other stream (a pipe, a
+// terminal) gets scratch space, in the user's directory for temporary files.
+// Returns false with why set when that cannot be made: a full /tmp is no
+// fault of OUT's, so the failure names where it is kept.
+bool ready_to_read_twice(std::FILE *in, const std::string &name, const reporter &report,
+                         text_source *text, failure *why);
 // Several texts make one file: their sayings one after another, each text's
 // last line ended with it (and with a delimiter, its last entry), each
 // finding named by its own text and line. Only the first saying of all can
