@@ -314,7 +314,7 @@ TEST(Pack, ReportsEveryProblemOfTheTextInOneRun) {
         {"a last line of blanks without LF", "a\nb\n  ", true, "t.txt:3:1: " + white_saying},
         {"control bytes: the first of each line, TAB and CR pass, packed all the same",
          "a\tb\bc\bc\nd\x1b[1m\x7f\ne\rf\x01\n", true,
-         "t.txt:1:4: warning: control byte 0x08 (backspace)" + control +
+         "t.txt:1:4: warning: control byte 0x08 (backspace)" + backspace +
              "t.txt:2:2: warning: control byte 0x1B (escape)" + control +
              "t.txt:3:4: warning: control byte 0x01" + control},
         {"25 empty sayings and 22 of white space: 20 of each listed, then how many more of each",
@@ -687,8 +687,8 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "2:1: problem: byte 0xFF and 2 more bytes of the line are no word codes (those are "
          "0x80 to 0xD7): vespik prints them as they are\n"
          "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
-         "2:4: warning: control byte 0x08 (backspace) in the saying: vespik prints it as it "
-         "is, and a terminal does not show it as text\n",
+         "2:4: warning: control byte 0x08 (backspace)" +
+             backspace,
          {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
         no_word_lines(20),
         no_word_lines(21),
@@ -711,8 +711,8 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "2:140001: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
          "it as it is\n"
          "2:140002: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
-         "2:140003: warning: control byte 0x08 (backspace) in the saying: vespik prints it as it "
-         "is, and a terminal does not show it as text\n",
+         "2:140003: warning: control byte 0x08 (backspace)" +
+             backspace,
          {.sayings = 2, .bytes = 140008, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
         // And on the line of the head, from the line's start too.
         {"2 a\xff\nb\n",

@@ -224,7 +224,7 @@ TEST(Terminal, PackRefusesToWriteToOne) {
     };
     auto refusal = [](const std::string &name) {
         return "vespik-file: " + name +
-               ": is a terminal: write the sayings file to a file (-o OUT, or > OUT)\n";
+               " is a terminal: write the sayings file to a file (-o OUT, or > OUT)\n";
     };
     const terminal_case cases[] = {
         {{"pack", "in.txt"}, 1, refusal("standard output"), ""},
@@ -659,7 +659,7 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
              "warnings\n"},
         {"control bytes: the first of each line, TAB and CR pass",
          "3\na\tb\bb\x1b[1m\nc\r\x7f\n\x01\n", 0,
-         "x.CMP:2:4: warning: control byte 0x08 (backspace)" + control +
+         "x.CMP:2:4: warning: control byte 0x08 (backspace)" + backspace +
              "x.CMP:3:2: note: CR byte in the line: vespik prints it as it is, as part of the "
              "saying\n"
              "x.CMP:3:3: warning: control byte 0x7F (delete)" +

@@ -21,8 +21,12 @@ std::string control_byte(unsigned char c) {
                        : c == 0x1B ? "escape"
                        : c == 0x7F ? "delete"
                                    : nullptr;
+    // Real collections underline with backspaces, which a terminal overprints.
+    const char *shows = c == 0x08 ? "a terminal draws the next byte over the one before: _^Hu "
+                                    "shows as u"
+                                  : "a terminal does not show it as text";
     return "control byte " + hex(c) + (name != nullptr ? std::string(" (") + name + ")" : "") +
-           " in the saying: vespik prints it as it is, and a terminal does not show it as text";
+           " in the saying: vespik prints it as it is, and " + shows;
 }
 
 const char *name_of(finding_kind kind) {

@@ -33,7 +33,7 @@ int fail(const failure &why) {
     std::string reason = why.reason;
     if (why.cause != 0)
         reason += (reason.empty() ? "" : ": ") + std::string(std::strerror(why.cause));
-    complain(shown(why.file) + ": " + reason);
+    complain(shown(why.file) + (why.goes_on ? " " : ": ") + reason);
     return 1;
 }
 

@@ -57,7 +57,7 @@ output_file::~output_file() {
 bool output_file::refused_terminal(std::FILE *stream, failure *why) const {
     if (!refuse_terminals_ || !platform::is_terminal(stream))
         return false;
-    *why = {name_, 0, terminal_refusal};
+    *why = {name_, 0, terminal_refusal, true};
     return true;
 }
 

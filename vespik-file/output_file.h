@@ -15,11 +15,13 @@ namespace vespik_file {
 
 // Why a command failed: the file it concerns, and the system's reason (an
 // errno), a reason of its own, or both. main words it as
-// "vespik-file: FILE: REASON" (with both, "FILE: REASON: ERRNO'S REASON").
+// "vespik-file: FILE: REASON" (with both, "FILE: REASON: ERRNO'S REASON"),
+// or, where the reason goes on from the name, "vespik-file: FILE REASON".
 struct failure {
     std::string file;
     int cause = 0;
     std::string reason;
+    bool goes_on = false; // "standard output is a terminal: ..."
 };
 
 class output_file {

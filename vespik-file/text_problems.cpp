@@ -26,6 +26,12 @@ constexpr known_character known_characters[] = {
     {0xFEFF, "byte order mark"},
 };
 
+// The iconv command that converts text from an encoding to the nearest 7-bit
+// text; //TRANSLIT finds it only in a UTF-8 locale, and writes ? elsewhere.
+std::string iconv_from(const std::string &encoding) {
+    return "LC_ALL=C.UTF-8 iconv -f " + encoding + " -t ASCII//TRANSLIT";
+}
+
 std::string code_point(std::uint32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
@@ -46,8 +52,7 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
                                  {"\xFF\xFE", 2, "UTF-16", "little-endian"},
                                  {"\xFE\xFF", 2, "UTF-16", "big-endian"}};
     auto advice = [](const std::string &from) {
-        return "a sayings file holds 7-bit text only; to convert the text, try iconv -f " + from +
-               " -t ASCII//TRANSLIT";
+        return "a sayings file holds 7-bit text only; to convert the text, try " + iconv_from(from);
     };
     for (const auto &m : marks)
         if (size >= m.size && std::memcmp(start, m.bytes, m.size) == 0)
@@ -139,13 +144,12 @@ void eight_bit_lines::finish() {
     std::string advice = "a sayings file holds 7-bit text only, since bytes of 0x80 and up "
                          "stand for words; ";
     if (all_utf8)
-        advice += "to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT";
+        advice += "to convert UTF-8 text, try " + iconv_from("UTF-8");
     else if (any_utf8)
-        advice += "the text is UTF-8 but for the bytes named as not: mend those, then try "
-                  "iconv -f UTF-8 -t ASCII//TRANSLIT";
+        advice += "the text is UTF-8 but for the bytes named as not: mend those, then try " +
+                  iconv_from("UTF-8");
     else
-        advice += "the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t "
-                  "ASCII//TRANSLIT";
+        advice += "the text is not UTF-8: if it is Latin-1, try " + iconv_from("LATIN1");
     findings.say({0, 0, finding_kind::hint, advice});
 }
 

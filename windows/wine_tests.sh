@@ -280,7 +280,7 @@ file_round_trip() {
 
     put "$dir/bad.txt" 'The theory\r\nof \x80 evolution\r\n'
     run "$dir" "$tool" pack bad.txt -o OUT.CMP
-    expect_run "refused text" 1 '' "bad.txt:2:4: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character\r\nbad.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for words; the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t ASCII//TRANSLIT\r\n"
+    expect_run "refused text" 1 '' "bad.txt:2:4: error: byte 0x80 is not 7-bit text, nor part of a UTF-8 character\r\nbad.txt: hint: a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for words; the text is not UTF-8: if it is Latin-1, try LC_ALL=C.UTF-8 iconv -f LATIN1 -t ASCII//TRANSLIT\r\n"
     expect_bytes "refused text, OUT.CMP as it was" "$dir/OUT.CMP" "$packed"
     put "$dir/bad.cmp" 'no count\r\n'
     run "$dir" "$tool" unpack bad.cmp -o back.txt

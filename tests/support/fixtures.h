@@ -19,21 +19,27 @@ inline const std::string white_saying = "warning: the saying is only white space
 // What follows "warning: control byte 0xNN (its name)".
 inline const std::string control =
     " in the saying: vespik prints it as it is, and a terminal does not show it as text\n";
+// The same of a backspace, which a terminal overprints.
+inline const std::string backspace =
+    " in the saying: vespik prints it as it is, and a terminal draws the next byte over the one "
+    "before: _^Hu shows as u\n";
 
 // What pack's hint says of text with bytes of 0x80 and up, after
 // "NAME: hint: ": the one place the tests spell these out.
 inline const std::string seven_bit_only =
     "a sayings file holds 7-bit text only, since bytes of 0x80 and up stand for words; ";
 inline const std::string utf8_hint =
-    seven_bit_only + "to convert UTF-8 text, try iconv -f UTF-8 -t ASCII//TRANSLIT\n";
-inline const std::string latin1_hint =
     seven_bit_only +
-    "the text is not UTF-8: if it is Latin-1, try iconv -f LATIN1 -t ASCII//TRANSLIT\n";
+    "to convert UTF-8 text, try LC_ALL=C.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT\n";
+inline const std::string latin1_hint =
+    seven_bit_only + "the text is not UTF-8: if it is Latin-1, try LC_ALL=C.UTF-8 iconv -f LATIN1 "
+                     "-t ASCII//TRANSLIT\n";
 inline const std::string mixed_hint =
     seven_bit_only + "the text is UTF-8 but for the bytes named as not: mend those, then try "
-                     "iconv -f UTF-8 -t ASCII//TRANSLIT\n";
+                     "LC_ALL=C.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT\n";
 // Of text in UTF-16 or UTF-32, converted from encoding.
 inline std::string wide_hint(const std::string &encoding) {
-    return "a sayings file holds 7-bit text only; to convert the text, try iconv -f " + encoding +
-           " -t ASCII//TRANSLIT\n";
+    return "a sayings file holds 7-bit text only; to convert the text, try LC_ALL=C.UTF-8 iconv "
+           "-f " +
+           encoding + " -t ASCII//TRANSLIT\n";
 }
