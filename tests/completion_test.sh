@@ -10,7 +10,7 @@ loader=/usr/share/bash-completion/bash_completion
 # The loader looks in DIR/completions first; nowhere else that could hold
 # another copy of them.
 BASH_COMPLETION_USER_DIR=$(realpath "$1")
-XDG_DATA_DIRS=/nonexistent
+export BASH_COMPLETION_USER_DIR XDG_DATA_DIRS=/nonexistent
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -34,12 +34,13 @@ complete_line() {
     COMP_LINE=$1
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    local command=${COMP_WORDS[0]} spec function= i
+    local command=${COMP_WORDS[0]} spec function='' i
+    local -a options
     spec=$(complete -p "$command" 2>/dev/null) || {
         echo "(no completion loaded for $command)"
         return
     }
-    eval "local -a options=(${spec#complete })"
+    eval "options=(${spec#complete })"
     unset 'options[-1]'
     for ((i = 0; i < ${#options[@]}; i++)); do
         if [[ ${options[i]} == -F ]]; then
