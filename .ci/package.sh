@@ -70,11 +70,11 @@ if ! dpkg --root="$root" --force-depends --log=/dev/null -i "$deb" >"$scratch/dp
 fi
 dpkg --root="$root" -s vespik | grep -q '^Status: install ok installed$'
 # bash-completion finds the completion of each command where it looks for one.
-for spec in "-F _vespik_file vespik-file" "-W '' vespik"; do
-  command=${spec##* }
+for rule in "-F _vespik_file vespik-file" "-W '' vespik"; do
+  command=${rule##* }
   if ! XDG_DATA_DIRS="$root/usr/share" BASH_COMPLETION_USER_DIR="$scratch/none" bash -c \
     '. /usr/share/bash-completion/bash_completion && __load_completion "$1" && complete -p "$1"' \
-    bash "$command" | grep -qxF "complete $spec"; then
+    bash "$command" | grep -qxF "complete $rule"; then
     echo "bash-completion does not load the installed completion of $command" >&2
     exit 1
   fi

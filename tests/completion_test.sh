@@ -25,7 +25,7 @@ touch a.CMP b.cmp c.txt -- -x.txt
 compopt() { :; }
 
 # What completing the last word of the line gives, sorted, one line: the
-# command's completion function, then the rest of its compspec through
+# command's completion function, then the rest of its completion rule through
 # compgen, as readline runs them.
 complete_line() {
     read -ra COMP_WORDS <<<"$1"
@@ -34,13 +34,13 @@ complete_line() {
     COMP_LINE=$1
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    local command=${COMP_WORDS[0]} spec function='' i
+    local command=${COMP_WORDS[0]} rule function='' i
     local -a options
-    spec=$(complete -p "$command" 2>/dev/null) || {
+    rule=$(complete -p "$command" 2>/dev/null) || {
         echo "(no completion loaded for $command)"
         return
     }
-    eval "options=(${spec#complete })"
+    eval "options=(${rule#complete })"
     unset 'options[-1]'
     for ((i = 0; i < ${#options[@]}; i++)); do
         if [[ ${options[i]} == -F ]]; then
