@@ -20,6 +20,7 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 expected="bin/vespik
 bin/vespik-file
+share/bash-completion/completions/vespik
 share/bash-completion/completions/vespik-file
 share/doc/vespik/changelog.gz
 share/doc/vespik/copyright
@@ -68,12 +69,16 @@ if ! dpkg --root="$root" --force-depends --log=/dev/null -i "$deb" >"$scratch/dp
   exit 1
 fi
 dpkg --root="$root" -s vespik | grep -q '^Status: install ok installed$'
-# bash-completion finds the completion of vespik-file where it looks for one.
-if ! XDG_DATA_DIRS="$root/usr/share" bash -c '. /usr/share/bash-completion/bash_completion &&
-  __load_completion vespik-file && complete -p vespik-file' | grep -q ' _vespik_file vespik-file$'; then
-  echo "bash-completion does not load the installed completion of vespik-file" >&2
-  exit 1
-fi
+# bash-completion finds the completion of each command where it looks for one.
+for rule in "-F _vespik_file vespik-file" "-W '' vespik"; do
+  command=${rule##* }
+  if ! XDG_DATA_DIRS="$root/usr/share" BASH_COMPLETION_USER_DIR="$scratch/none" bash -c \
+    '. /usr/share/bash-completion/bash_completion && __load_completion "$1" && complete -p "$1"' \
+    bash "$command" | grep -qxF "complete $rule"; then
+    echo "bash-completion does not load the installed completion of $command" >&2
+    exit 1
+  fi
+done
 check_page_paths "$root" /usr
 
 cd "$root/usr/share/vespik"

@@ -1,12 +1,14 @@
 # Included by the top CMakeLists.txt, after the targets and the sample.
-# cmake --install build --prefix P: both commands, their man pages, the
-# completion of vespik-file for bash, the sample packed and as plain text
+# cmake --install build --prefix P: both commands, their man pages, their
+# completions for bash, the sample packed and as plain text
 # (vespik-file pack of the one gives the other), the license and the
 # changelog.
 install(TARGETS vespik vespik-file RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where bash-completion looks for the completion of a command, by its name.
-install(FILES ${PROJECT_SOURCE_DIR}/vespik-file/completion.bash RENAME vespik-file
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+foreach(command vespik vespik-file)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/${command}.bash RENAME ${command}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endforeach()
 if(VESPIK_HAVE_SAMPLE)
   install(FILES ${VESPIK_SAMPLE} ${VESPIK_SAMPLE_TEXT} DESTINATION ${CMAKE_INSTALL_DATADIR}/vespik)
 endif()

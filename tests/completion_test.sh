@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# The bash completion of vespik-file, loaded with bash-completion as an
-# interactive bash loads it, completing words in a directory of a few files.
+# The bash completions of vespik and vespik-file, loaded by bash-completion's
+# own loader as an interactive bash loads them at the first TAB, completing
+# words in a directory of a few files.
 # Status 77 (skipped) where bash-completion is not installed.
-# Usage: completion_test.sh COMPLETION_FILE
+# Usage: completion_test.sh DIR (the directory that holds completions/)
 set -u
 loader=/usr/share/bash-completion/bash_completion
 [ -f "$loader" ] || { echo "bash-completion is not installed"; exit 77; }
-completion=$(realpath "$1")
+# The loader looks in DIR/completions first; nowhere else that could hold
+# another copy of them.
+BASH_COMPLETION_USER_DIR=$(realpath "$1")
+export BASH_COMPLETION_USER_DIR XDG_DATA_DIRS=/nonexistent
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 mkdir dir
 touch a.CMP b.cmp c.txt -- -x.txt
 
-# shellcheck disable=SC1090 # the files under test
-. "$loader" && . "$completion" || exit 1
+# shellcheck disable=SC1090 # the file under test
+. "$loader" || exit 1
 
 # Options of the completion, as readline would take them, are no concern here.
 # shellcheck disable=SC2317 # called by the completion
 compopt() { :; }
 
-# What completing the last word of the line gives, sorted, one line.
+# What completing the last word of the line gives, sorted, one line: the
+# command's completion function, then the rest of its completion rule through
+# compgen, as readline runs them.
 complete_line() {
     read -ra COMP_WORDS <<<"$1"
     [[ $1 == *' ' ]] && COMP_WORDS+=('')
@@ -28,9 +34,30 @@ complete_line() {
     COMP_LINE=$1
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    _vespik_file
+    local command=${COMP_WORDS[0]} rule function='' i
+    local -a options
+    rule=$(complete -p "$command" 2>/dev/null) || {
+        echo "(no completion loaded for $command)"
+        return
+    }
+    eval "options=(${rule#complete })"
+    unset 'options[-1]'
+    for ((i = 0; i < ${#options[@]}; i++)); do
+        if [[ ${options[i]} == -F ]]; then
+            function=${options[i + 1]}
+            unset 'options[i]' 'options[i+1]'
+            break
+        fi
+    done
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    [[ $function ]] && "$function" "$command" "$cur" "$prev"
+    ((${#options[@]})) && mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen "${options[@]}" -- "$cur")
     printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' '
 }
+
+for command in vespik vespik-file; do
+    __load_completion "$command" || { echo "bash-completion finds no completion of $command"; exit 1; }
+done
 
 failed=0
 while IFS='|' read -r line expected; do
@@ -57,5 +84,8 @@ vespik-file pack --delimiter -- -|-- --delimiter= --help --version -d -h -o
 vespik-file unpack -o -- -|-- --delimiter= --help --version -d -h -o
 vespik-file check -o |
 vespik-file squash |
+vespik |
+vespik a|
+vespik 3 |
 END
 exit $failed
