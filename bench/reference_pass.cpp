@@ -51,8 +51,9 @@ constexpr table make_table(bool lf_twice) {
         t.length[b] = static_cast<std::uint8_t>(length);
     }
     if (lf_twice) {
-        t.text['\n'][1] = '\n';
-        t.length['\n'] = 2;
+        constexpr unsigned char lf = '\n';
+        t.text[lf][1] = '\n';
+        t.length[lf] = 2;
     }
     return t;
 }
