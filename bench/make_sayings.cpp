@@ -1,7 +1,10 @@
 // make_sayings: writes a sayings file of a given size and count, and the same
 // sayings as plain text, from a fixed seed, so every benchmark run measures
 // the same bytes. The text is words joined by spaces; words of the table go
-// in as their codes, as in a real collection.
+// in as their codes, as in a real collection. Given UNDERLINED_EVERY, one
+// line in that many has its first word underlined as a typewriter does it,
+// each letter after an underscore and a backspace ("_\bw_\bo..."), as real
+// collections have: lines that a check has to look at closely.
 
 #include "sayings_file.h"
 
@@ -60,17 +63,35 @@ void close_written(std::FILE *f, const char *path) {
     }
 }
 
+// Writes word underlined to both files; returns the bytes written to each.
+std::uint64_t put_underlined(const char *word, std::FILE *cmp, std::FILE *txt) {
+    std::uint64_t length = 0;
+    for (const char *c = word; *c != '\0'; ++c) {
+        const char letter[] = {'_', '\b', *c, '\0'};
+        std::fputs(letter, cmp);
+        std::fputs(letter, txt);
+        length += 3;
+    }
+    return length;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        std::fputs("usage: make_sayings SAYINGS_FILE PLAIN_FILE BYTES COUNT\n", stderr);
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: make_sayings SAYINGS_FILE PLAIN_FILE BYTES COUNT [UNDERLINED_EVERY]\n",
+                   stderr);
         return 2;
     }
     const char *cmp_path = argv[1];
     const char *txt_path = argv[2];
     std::uint64_t bytes = std::strtoull(argv[3], nullptr, 10);
     long count = std::strtol(argv[4], nullptr, 10);
+    long underlined_every = argc == 6 ? std::strtol(argv[5], nullptr, 10) : 0;
+    if (argc == 6 && underlined_every < 1) {
+        std::fputs("make_sayings: UNDERLINED_EVERY must be 1 or more\n", stderr);
+        return 2;
+    }
     if (!head_usable(count)) {
         std::fputs("make_sayings: COUNT must be from 1 to 32767\n", stderr);
         return 2;
@@ -92,6 +113,8 @@ int main(int argc, char **argv) {
         std::uint64_t target = line + 1 == count ? share : share / 2 + below(share + 1);
         std::uint64_t length = 0;
         bool first = true;
+        // The middle line of each group, so that the first line stays plain.
+        bool underline = underlined_every != 0 && line % underlined_every == underlined_every / 2;
         do {
             if (!first) {
                 std::uint64_t r = below(16);
@@ -100,19 +123,23 @@ int main(int argc, char **argv) {
                 std::fputs(gap, txt);
                 length += std::strlen(gap);
             }
-            first = false;
             // About two words in five come from the table, as in real sayings.
-            if (below(5) < 2) {
-                auto code = static_cast<int>(below(word_count));
+            bool coded = below(5) < 2;
+            int code = coded ? static_cast<int>(below(word_count)) : 0;
+            const char *word = coded ? w[code] : plain[below(plain_count)];
+            if (first && underline) {
+                // Spelled out, a table word too: a code cannot be underlined.
+                length += put_underlined(word, cmp, txt);
+            } else if (coded) {
                 std::putc(first_code + code, cmp);
-                std::fputs(w[code], txt);
+                std::fputs(word, txt);
                 length += 1;
             } else {
-                const char *word = plain[below(plain_count)];
                 std::fputs(word, cmp);
                 std::fputs(word, txt);
                 length += std::strlen(word);
             }
+            first = false;
         } while (length + 2 < target);
         std::fputs(".\n", cmp);
         std::fputs(".\n", txt);
