@@ -9,7 +9,7 @@ packages=""
 for group in "$@"; do
     case $group in
     build) packages="$packages cmake g++ make libxxhash-dev" ;;
-    test) packages="$packages cmake g++ make libxxhash-dev libgtest-dev groff-base bindfs bash-completion" ;;
+    test) packages="$packages cmake g++ make libxxhash-dev libgtest-dev groff-base man-db bindfs bash-completion" ;;
     package) packages="$packages dpkg dpkg-dev lintian groff-base gzip bash-completion" ;;
     bench) packages="$packages hyperfine time valgrind libbenchmark-dev" ;;
     robustness) packages="$packages clang libclang-rt-14-dev clang-tidy cppcheck valgrind" ;;
