@@ -246,6 +246,27 @@ TEST(Terminal, PackRefusesToWriteToOne) {
         EXPECT_EQ(r.out, c.shown) << c.args[1];
     }
 }
+// Where -o OUT cannot be made is settled before the texts are read, as the
+// shell settles >: one line, none of the text's warnings, nothing left.
+TEST(Pack, AnOutThatCannotBeMadeIsOneLineBeforeAnyReading) {
+    struct out_case {
+        const char *out;
+        std::string err;
+    };
+    const out_case cases[] = {
+        {"none/OUT.CMP", "vespik-file: none/OUT.CMP: No such file or directory\n"},
+        {"t.txt/OUT.CMP", "vespik-file: t.txt/OUT.CMP: Not a directory\n"},
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        write_file(dir + "/t.txt", "a\n\nb\n \n");
+        auto r = run(vespik_file_in(dir, {"pack", "t.txt", "-o", c.out}));
+        EXPECT_EQ(r.status, 1) << c.out;
+        EXPECT_EQ(r.err, c.err) << c.out;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"t.txt"}) << c.out;
+    }
+}
+
 TEST(Pack, ReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
     std::string dir = make_temp_dir();
     write_file(dir + "/in.txt", three);

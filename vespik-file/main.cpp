@@ -117,6 +117,10 @@ int pack_command(const std::vector<std::string> &texts, const std::string &out_p
         if (!ready_to_read_twice(ins[i].stream, ins[i].name, report_to(stderr, ins[i].name),
                                  &sources[i], &why))
             return fail(why);
+    // The new file beside OUT is made before a byte is read, so that an OUT
+    // that cannot be written is one line, not the end of a reading.
+    if (!out.open(&why))
+        return fail(why);
     if (!vespik_file::pack(sources, out, &why, delimiter))
         return why.file.empty() ? 1 : fail(why);
     return 0;

@@ -90,6 +90,17 @@ bool output_file::prepare(failure *why) {
 }
 
 bool output_file::open(failure *why) {
+    if (!opened_) {
+        opened_ = true;
+        if (!open_once(why))
+            open_failed_ = *why;
+    } else if (open_failed_) {
+        *why = *open_failed_;
+    }
+    return !open_failed_;
+}
+
+bool output_file::open_once(failure *why) {
     if (!prepared_ && !prepare(why))
         return false;
     if (path_.empty()) {

@@ -8,6 +8,7 @@
 #include "platform.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class output_file {
         inputs_.push_back(input);
     }
     // Gets ready to write: a regular file starts as a new file beside the old.
+    // Once only: it is opened then, or has failed.
     bool open(failure *why);
     std::FILE *stream() const {
         return stream_;
@@ -63,14 +65,16 @@ class output_file {
 
   private:
     bool refused_terminal(std::FILE *stream, failure *why) const;
+    bool open_once(failure *why);
     void discard();
 
     std::string path_;
     std::string name_;
     bool text_ = false;
     bool refuse_terminals_ = false;
-    bool prepared_ = false;
-    std::FILE *given_ = stdout; // written when there is no path
+    bool prepared_ = false, opened_ = false;
+    std::optional<failure> open_failed_; // by the one open
+    std::FILE *given_ = stdout;          // written when there is no path
     std::FILE *stream_ = nullptr;
     std::vector<std::FILE *> inputs_;
     platform::out_placement target_; // how path_ is being written
