@@ -573,8 +573,19 @@ TEST(Unpack, PrintsEveryLineAsVespikDoes) {
         EXPECT_EQ(unpack_bytes(c.file), c.text) << c.file;
 }
 
+// A text where a sayings file belongs is named so, with the mend.
 TEST(Unpack, RefusesAFileWithoutACount) {
-    for (const char *file : {"", "  \n", "abc\ndef\n", "+\nx\n"}) {
+    const std::string no_count =
+        "no count at its head, so vespik cannot read it (try vespik-file check)";
+    const std::string a_text =
+        "no count at its head: it looks like a text: make a sayings file of it with vespik-file "
+        "pack";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", no_count},         {"  \n", no_count},     {"\x01\x02\n", no_count},
+        {"\x93 x\n", no_count}, {"abc\ndef\n", a_text}, {"  The theory\n", a_text},
+        {"+\nx\n", a_text},
+    };
+    for (const auto &[file, reason] : cases) {
         std::FILE *in = stream_of(file);
         memory_output out;
         vespik_file::failure why;
@@ -583,8 +594,7 @@ TEST(Unpack, RefusesAFileWithoutACount) {
             EXPECT_FALSE(vespik_file::unpack(in, "t.CMP", to, &why));
         }
         EXPECT_EQ(why.file, "t.CMP");
-        EXPECT_EQ(why.reason, "no count at its head, so vespik cannot read it (try "
-                              "vespik-file check)");
+        EXPECT_EQ(why.reason, reason) << file;
         EXPECT_EQ(out.text(), "");
         std::fclose(in);
     }
@@ -633,8 +643,12 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          {.sayings = 0, .bytes = 3, .saved = 0, .problems = 1, .notes = 0}},
         {"\n abc\n",
          "2:2: problem: no count at its head: vespik refuses a file that does not start "
-         "with a number\n",
+         "with a number; it looks like a text: make a sayings file of it with vespik-file pack\n",
          {.sayings = 0, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
+        {"\x01\x02\n",
+         "1:1: problem: no count at its head: vespik refuses a file that does not start "
+         "with a number\n",
+         {.sayings = 0, .bytes = 3, .saved = 0, .problems = 1, .notes = 0}},
         {"0\na\nb\n",
          "1:1: problem: the count 0 is below 1: vespik refuses the file\n",
          {.sayings = 2, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
@@ -654,25 +668,33 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "-32768, which is below 1, so vespik refuses the file\n",
          {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
         {"32767\na\nb\n",
-         "1:1: problem: the count 32767 is more than the 2 lines of sayings: a chosen number "
-         "from 2 to 32766 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         "1:1: problem: the count 32767 is more than the 2 lines of sayings: when vespik chooses "
+         "one of sayings 3 to 32767 it prints nothing, so fewer sayings appear than asked for; "
+         "pack the file again from its text\n",
          {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
         {"-32768\na\nb\n",
          "1:1: problem: the count -32768 is below 1: vespik refuses the file\n",
          {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 0}},
         {"-32769\na\nb\n",
          "1:1: problem: the count -32769 does not fit in 16 bits: vespik reads it as 32767\n"
-         "1:1: problem: the count 32767 is more than the 2 lines of sayings: a chosen number "
-         "from 2 to 32766 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         "1:1: problem: the count 32767 is more than the 2 lines of sayings: when vespik chooses "
+         "one of sayings 3 to 32767 it prints nothing, so fewer sayings appear than asked for; "
+         "pack the file again from its text\n",
          {.sayings = 2, .bytes = 11, .saved = 0, .problems = 2, .notes = 0}},
         {"5\n\x93\nb\n",
-         "1:1: problem: the count 5 is more than the 2 lines of sayings: a chosen number "
-         "from 2 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         "1:1: problem: the count 5 is more than the 2 lines of sayings: when vespik chooses one "
+         "of sayings 3 to 5 it prints nothing, so fewer sayings appear than asked for; pack the "
+         "file again from its text\n",
          {.sayings = 2, .bytes = 6, .saved = 2, .problems = 1, .notes = 0}},
         {"2\na\nb\nc\nd\n",
          "4:1: problem: this line and the 1 line after it lie past the count 2 at the "
          "head: vespik never prints them\n",
          {.sayings = 4, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+        {"2\nb\n",
+         "1:1: problem: the count 2 is more than the 1 line of sayings: when vespik chooses "
+         "saying 2 it prints nothing, so fewer sayings appear than asked for; pack the file "
+         "again from its text\n",
+         {.sayings = 1, .bytes = 4, .saved = 0, .problems = 1, .notes = 0}},
         {"1\na\n",
          "1:1: note: the count is 1: vespik never prints the last saying left, so it "
          "prints nothing\n",
@@ -721,8 +743,9 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "it is\n",
          {.sayings = 2, .bytes = 7, .saved = 0, .problems = 1, .notes = 1}},
         {"4\n\n\n",
-         "1:1: problem: the count 4 is more than the 0 lines of sayings: a chosen number "
-         "from 0 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n",
+         "1:1: problem: the count 4 is more than the 0 lines of sayings: when vespik chooses one "
+         "of sayings 1 to 4 it prints nothing, so fewer sayings appear than asked for; pack the "
+         "file again from its text\n",
          {.sayings = 0, .bytes = 4, .saved = 0, .problems = 1, .notes = 0}},
         {"\n\n  +0002\n\x84\n\x97 \x84\nx\n",
          "6:1: problem: this line lies past the count 2 at the head: vespik never "

@@ -165,8 +165,8 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
     auto r = run(vespik_file_in(dir, {"check", "a\nb.CMP"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "'a'$'\\n''b.CMP':1:1: problem: the count 2 is more than the 1 line of "
-                     "sayings: a chosen number from 1 to 1 has no line and prints nothing, so "
-                     "fewer sayings appear than asked for\n"
+                     "sayings: when vespik chooses saying 2 it prints nothing, so fewer sayings "
+                     "appear than asked for; pack the file again from its text\n"
                      "'a'$'\\n''b.CMP': 1 saying, 4 bytes, 0 bytes saved by word codes; 1 "
                      "problem, 0 notes\n");
 }
@@ -656,13 +656,15 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
         {"standard input, two problems", "4\na\xf0\nb\n", 1,
          "<stdin>:2:2: problem: byte 0xF0 is no word code (those are 0x80 to 0xD7): vespik "
          "prints it as it is\n"
-         "<stdin>:1:1: problem: the count 4 is more than the 2 lines of sayings: a chosen number "
-         "from 2 to 3 has no line and prints nothing, so fewer sayings appear than asked for\n"
+         "<stdin>:1:1: problem: the count 4 is more than the 2 lines of sayings: when vespik "
+         "chooses one of sayings 3 to 4 it prints nothing, so fewer sayings appear than asked "
+         "for; pack the file again from its text\n"
          "<stdin>: 2 sayings, 7 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n",
          true},
         {"the summary in the singular", "5", 1,
-         "x.CMP:1:1: problem: the count 5 is more than the 0 lines of sayings: a chosen number "
-         "from 0 to 4 has no line and prints nothing, so fewer sayings appear than asked for\n"
+         "x.CMP:1:1: problem: the count 5 is more than the 0 lines of sayings: when vespik "
+         "chooses one of sayings 1 to 5 it prints nothing, so fewer sayings appear than asked "
+         "for; pack the file again from its text\n"
          "x.CMP: 0 sayings, 1 byte, 0 bytes saved by word codes; 1 problem, 0 notes\n"},
         {"a note alone", "1\n\x88\n", 0,
          "x.CMP:1:1: note: the count is 1: vespik never prints the last saying left, so it prints "
@@ -697,9 +699,9 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
              "warnings\n"},
         {"beside a problem", "3\n\x81\n\n", 1,
          "x.CMP:3:1: " + empty_saying +
-             "x.CMP:1:1: problem: the count 3 is more than the 2 lines of sayings: a chosen "
-             "number from 2 to 2 has no line and prints nothing, so fewer sayings appear than "
-             "asked for\n"
+             "x.CMP:1:1: problem: the count 3 is more than the 2 lines of sayings: when vespik "
+             "chooses saying 3 it prints nothing, so fewer sayings appear than asked for; pack "
+             "the file again from its text\n"
              "x.CMP: 2 sayings, 5 bytes, 2 bytes saved by word codes; 1 problem, 0 notes, 1 "
              "warning\n"},
     };
@@ -739,8 +741,8 @@ TEST(Failures, ReadAndWriteErrorsNameTheFileAndTheReason) {
          "vespik-file: nowhere/VESPIK.CMP: No such file or directory\n"},
         {{"pack", "in.txt", "-o", "folder"}, "vespik-file: folder: Is a directory\n"},
         {{"unpack", "in.txt", "-o", "out.txt"},
-         "vespik-file: in.txt: no count at its head, so vespik cannot read it (try vespik-file "
-         "check)\n"},
+         "vespik-file: in.txt: no count at its head: it looks like a text: make a sayings file of "
+         "it with vespik-file pack\n"},
     };
     for (const auto &c : cases) {
         auto r = run(vespik_file_in(dir, c.args));

@@ -203,6 +203,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     auto count = read_count(in, &head);
     if (std::ferror(in))
         return read_failed(errno);
+    int first_after_head = head.written[0] != '\0' ? head.written[0] : peek(in);
     bool body_empty = peek(in) == EOF;
     if (std::ferror(in))
         return read_failed(errno);
@@ -217,6 +218,10 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
                      ? "the file is empty: vespik needs a count at its head"
                  : body_empty && head.written[0] == '\0'
                      ? "the file holds only white space: vespik needs a count at its head"
+                 : looks_like_text(first_after_head)
+                     ? std::string("no count at its head: vespik refuses a file that does not "
+                                   "start with a number; ") +
+                           text_not_sayings_file
                      : "no count at its head: vespik refuses a file that does not start with a "
                        "number");
         if (int error = read_lines(in, count_piece, &summary->bytes); error != 0)
@@ -259,12 +264,16 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     scan.finish();
 
     std::uint64_t lines = summary->sayings;
+    // Sayings as a user counts them, from 1: those past the lines have none.
     if (scan.usable && lines < scan.count)
         scan.say(head.number.line, head.number.column, true,
                  "the count " + std::to_string(count) + " is more than the " +
-                     counted(lines, "line", "lines") + " of sayings: a chosen number from " +
-                     std::to_string(lines) + " to " + std::to_string(count - 1) +
-                     " has no line and prints nothing, so fewer sayings appear than asked for");
+                     counted(lines, "line", "lines") + " of sayings: when vespik chooses " +
+                     (scan.count - lines == 1 ? "saying " + std::to_string(count)
+                                              : "one of sayings " + std::to_string(lines + 1) +
+                                                    " to " + std::to_string(count)) +
+                     " it prints nothing, so fewer sayings appear than asked for; pack the file "
+                     "again from its text");
     if (scan.usable && lines > scan.count) {
         auto past = lines - scan.count;
         scan.say(scan.past_count_line, 1, true,

@@ -28,6 +28,15 @@ using reporter = std::function<void(const finding &)>;
 // A byte as 0xAB, for findings.
 std::string hex(int c);
 
+// A file with no count at its head whose first byte (c, after the white
+// space the head takes) is 7-bit text, or a sign without digits: a text
+// given where a sayings file belongs, and the mend of that.
+constexpr bool looks_like_text(int c) {
+    return c >= 0x20 && c < 0x7F;
+}
+inline const char text_not_sayings_file[] =
+    "it looks like a text: make a sayings file of it with vespik-file pack";
+
 // n and the noun that fits it: "1 byte", "2 bytes".
 std::string counted(std::uint64_t n, const char *one, const char *many);
 

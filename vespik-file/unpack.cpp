@@ -167,7 +167,11 @@ bool unpack(std::FILE *in, const std::string &name, output_file &out, failure *w
         return false;
     }
     if (!head.has_number) {
-        *why = {name, 0, "no count at its head, so vespik cannot read it (try vespik-file check)"};
+        int first = head.written[0] != '\0' ? head.written[0] : std::getc(in);
+        *why = {name, 0,
+                looks_like_text(first)
+                    ? std::string("no count at its head: ") + text_not_sayings_file
+                    : "no count at its head, so vespik cannot read it (try vespik-file check)"};
         return false;
     }
     if (!out.open(why))

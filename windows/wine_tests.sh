@@ -284,7 +284,7 @@ file_round_trip() {
     expect_bytes "refused text, OUT.CMP as it was" "$dir/OUT.CMP" "$packed"
     put "$dir/bad.cmp" 'no count\r\n'
     run "$dir" "$tool" unpack bad.cmp -o back.txt
-    expect_run "refused sayings file" 1 '' 'vespik-file: bad.cmp: no count at its head, so vespik cannot read it (try vespik-file check)\r\n'
+    expect_run "refused sayings file" 1 '' 'vespik-file: bad.cmp: no count at its head: it looks like a text: make a sayings file of it with vespik-file pack\r\n'
     expect_bytes "refused sayings file, back.txt as it was" "$dir/back.txt" "$text"
     expect_names "after the runs" "$dir" OUT.CMP back.txt bad.cmp bad.txt text
 }
