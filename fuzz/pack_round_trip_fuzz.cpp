@@ -105,7 +105,7 @@ long expected_warnings(const std::string &back, bool cut_short) {
 struct pack_run {
     bool done = false;
     std::string file;
-    long errors = 0, warnings = 0;
+    long errors = 0, warnings = 0, notes = 0;
 };
 
 pack_run pack_of(const std::string &text, const std::optional<std::string> &delimiter) {
@@ -123,9 +123,12 @@ pack_run pack_of(const std::string &text, const std::optional<std::string> &deli
                 using vespik_file::finding_kind;
                 result.errors += f.kind == finding_kind::error;
                 result.warnings += f.kind == finding_kind::warning;
+                result.notes += f.kind == finding_kind::note;
                 others += f.kind != finding_kind::error && f.kind != finding_kind::warning &&
-                          f.kind != finding_kind::hint;
-                one_line_each &= one_line(f.what) && (f.kind == finding_kind::hint || f.line >= 1);
+                          f.kind != finding_kind::hint && f.kind != finding_kind::note;
+                // Hints and notes are of the whole text.
+                bool whole = f.kind == finding_kind::hint || f.kind == finding_kind::note;
+                one_line_each &= one_line(f.what) && (whole ? f.line == 0 : f.line >= 1);
             },
             &why, delimiter);
     }
@@ -141,13 +144,38 @@ pack_run pack_of(const std::string &text, const std::optional<std::string> &deli
     return result;
 }
 
+// An entry as it stands in the text, CR LF as LF, without the lines of only
+// white space before and after its text.
+std::string as_written(const std::string &entry) {
+    std::string lf;
+    for (std::size_t i = 0; i < entry.size(); ++i)
+        if (!(entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n'))
+            lf += entry[i];
+    auto blank_line = [](const std::string &s, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (!reference_is_space(static_cast<unsigned char>(s[i])))
+                return false;
+        return true;
+    };
+    std::size_t first = 0, last = lf.size();
+    for (std::size_t lf_at;
+         (lf_at = lf.find('\n', first)) != std::string::npos && blank_line(lf, first, lf_at);)
+        first = lf_at + 1;
+    for (std::size_t lf_at; last > first &&
+                            (lf_at = lf.rfind('\n', last - 1)) != std::string::npos &&
+                            lf_at >= first && blank_line(lf, lf_at, last);)
+        last = lf_at;
+    return lf.substr(first, last - first);
+}
+
 // The entries of the text between lines of "%", each joined into one line
 // with single blanks, as a separate model; 8-bit tells of bytes of 0x80 and
-// up outside the delimiter lines.
-std::vector<std::string> entries_of(const std::string &text, bool &eight_bit) {
+// up outside the delimiter lines, and changed of an entry whose joined form
+// is not as it was written.
+std::vector<std::string> entries_of(const std::string &text, bool &eight_bit, bool &changed) {
     std::vector<std::string> entries;
     std::string entry;
-    eight_bit = false;
+    eight_bit = changed = false;
     auto end_entry = [&] {
         std::string joined;
         bool gap = false;
@@ -161,8 +189,10 @@ std::vector<std::string> entries_of(const std::string &text, bool &eight_bit) {
             gap = false;
             joined += c;
         }
-        if (!joined.empty())
+        if (!joined.empty()) {
             entries.push_back(joined);
+            changed = changed || joined != as_written(entry);
+        }
         entry.clear();
     };
     for (std::size_t start = 0; start < text.size();) {
@@ -176,7 +206,7 @@ std::vector<std::string> entries_of(const std::string &text, bool &eight_bit) {
         }
         for (char c : line)
             eight_bit |= static_cast<unsigned char>(c) >= 0x80;
-        entry += line + "\n";
+        entry += line + (lf == std::string::npos ? "" : "\n");
     }
     end_entry();
     return entries;
@@ -185,8 +215,8 @@ std::vector<std::string> entries_of(const std::string &text, bool &eight_bit) {
 // With a delimiter, pack writes what it writes for the joined entries one
 // per line, and refuses what those could not be.
 void pack_entries(const std::string &text) {
-    bool eight_bit = false;
-    auto entries = entries_of(text, eight_bit);
+    bool eight_bit = false, changed = false;
+    auto entries = entries_of(text, eight_bit, changed);
     auto run = pack_of(text, "%");
     // An entry that, made one line, is the delimiter could not be unpacked.
     bool storable = !looks_wide(text) && !eight_bit && entries.size() >= 2 &&
@@ -197,6 +227,9 @@ void pack_entries(const std::string &text) {
                                  : "pack -d refused entries that the format can hold");
     if (!run.done)
         return;
+    if (run.notes != (changed ? 1 : 0))
+        finding(target, "pack -d does not note once that entries changed shape as they were "
+                        "made one line");
     std::string lines;
     for (const auto &e : entries)
         lines += e + "\n";
@@ -243,6 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!storable(text, back))
         finding(target, "pack accepted a text that vespik cannot print back");
     bool cut_short = !text.empty() && text.back() != '\n';
+    if (run.notes != 0)
+        finding(target, "pack notes something of a text of lines");
     if (run.errors != 0 || run.warnings != expected_warnings(back, cut_short))
         finding(target, "an accepted text does not get one warning for each blank saying and "
                         "each line with control bytes");

@@ -349,6 +349,12 @@ std::string delimiter_entry(const std::string &at, const std::string &delimiter)
            delimiter + "\n";
 }
 
+// The note of entries that changed shape as they were made one line.
+std::string shape_note(const std::string &what) {
+    return "t.txt: note: " + what +
+           ": a saying is one line (see ENTRIES SEPARATED BY % in vespik-file(1))\n";
+}
+
 TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
     struct entry_case {
         const char *name;
@@ -356,19 +362,30 @@ TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
         std::string delimiter;
         std::string sayings; // what the file holds, as lines of text, when it is written
         std::string findings = "";
+        std::string note = ""; // of a text that is packed
     };
+    const std::string one_joined_one_blank =
+        shape_note("1 entry was joined from several lines into one, and 1 had white space made "
+                   "single blanks");
     const entry_case cases[] = {
         {"an indented attribution",
          "Doubt is a teacher.\n    -- Someone, 1901\n%\nThe second\n  saying.\n%\n", "%",
-         "Doubt is a teacher. -- Someone, 1901\nThe second saying.\n"},
-        {"CR LF", "one\r\n  two\r\n%\r\nthree\r\n%\r\n", "%", "one two\nthree\n"},
+         "Doubt is a teacher. -- Someone, 1901\nThe second saying.\n", "",
+         shape_note("2 entries were joined from several lines into one, and 2 had white space "
+                    "made single blanks")},
+        {"CR LF, which is a line end, not white space", "one\r\n  two\r\n%\r\nthree\r\n%\r\n", "%",
+         "one two\nthree\n", "", one_joined_one_blank},
         {"empty entries, and runs of white space", "%\n%\n  \n\n%\na \t b\f\vc  \n%\n\n%\nd\n%\n",
-         "%", "a b c\nd\n"},
-        {"no final delimiter", "a\n%\nb\n  c", "%", "a\nb c\n"},
+         "%", "a b c\nd\n", "", shape_note("1 entry had white space made single blanks")},
+        {"no final delimiter", "a\n%\nb\n  c", "%", "a\nb c\n", "", one_joined_one_blank},
         {"only a line that is exactly the delimiter divides", "a\n% \n%%\n %\nb\n%\nc\n", "%",
-         "a % %% % b\nc\n"},
-        {"a delimiter of its own, with CR LF", "a\n-- x\n--\nb\n--\r\n", "--", "a -- x\nb\n"},
-        {"paragraphs", "a b\n c\n\n\nd\n\r\ne\n", "", "a b c\nd\ne\n"},
+         "a % %% % b\nc\n", "", one_joined_one_blank},
+        {"a delimiter of its own, with CR LF", "a\n-- x\n--\nb\n--\r\n", "--", "a -- x\nb\n", "",
+         shape_note("1 entry was joined from several lines into one")},
+        {"paragraphs", "a b\n c\n\n\nd\n\r\ne\n", "", "a b c\nd\ne\n", "", one_joined_one_blank},
+        {"trailing blanks, and single ones between words, in entries of one line each",
+         "a b  \n%\nc d\n%\ne f\t\n%\n", "%", "a b\nc d\ne f\n", "",
+         shape_note("2 entries had white space made single blanks")},
         {"a delimiter beyond 7 bits leaves no trace", "a\n\xe2\x80\x94\nb\n", "\xe2\x80\x94",
          "a\nb\n"},
         {"problems at their places in the text", "ok\n%\n  caf\xc3\xa9\n  then \xe2\x80\x94\n%\n",
@@ -393,7 +410,7 @@ TEST(Pack, EntriesBetweenDelimiterLinesBecomeOneLineEach) {
     };
     for (const auto &c : cases) {
         auto result = pack_of(c.text, c.delimiter);
-        EXPECT_EQ(result.findings, c.findings) << c.name;
+        EXPECT_EQ(result.findings, c.findings + c.note) << c.name;
         EXPECT_EQ(result.done, c.findings.empty()) << c.name;
         if (c.findings.empty()) {
             // The same bytes as packing the sayings one per line.

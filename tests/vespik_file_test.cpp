@@ -294,7 +294,7 @@ TEST(Pack, ReadsAFileOrStandardInputAndWritesOutOrStandardOutput) {
               (std::vector<std::string>{"a.CMP", "b.CMP", "c.CMP", "d.CMP", "in.txt"}));
 }
 TEST(Pack, TheDelimiterIsGivenAsAnyOptionOfPack) {
-    const std::string text = "One,\n  and on.\n%\nTwo\n%\n";
+    const std::string text = "One, and on.\n%\nTwo\n%\n";
     const std::string packed = "2\nOne, \x89 \xbb.\nTwo\n";
     const std::vector<std::vector<std::string>> forms = {{"pack", "-d", "%", "in.txt"},
                                                          {"pack", "-d%", "in.txt"},
@@ -380,12 +380,36 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
          "b.txt:1:5: error: only one saying: a sayings file needs at least 2, since vespik "
          "never prints the last one left\n",
          ""},
-        {"with -d, an entry ends with its text",
-         {{"a.txt", "one\n  two"}, {"b.txt", "three\n%\nfour\n"}},
+        {"with -d, an entry ends with its text, and each text says how its entries changed",
+         {{"a.txt", "one\n  two"}, {"b.txt", "three\n%\nfour\n%\nfive  six\n"}},
          {"-d", "%", "a.txt", "b.txt"},
          0,
-         "",
-         "3\n\xd3 two\nthree\nfour\n"},
+         "a.txt: note: 1 entry was joined from several lines into one, and 1 had white space "
+         "made single blanks: a saying is one line (see ENTRIES SEPARATED BY % in "
+         "vespik-file(1))\n"
+         "b.txt: note: 1 entry had white space made single blanks: a saying is one line (see "
+         "ENTRIES SEPARATED BY % in vespik-file(1))\n",
+         "4\n\xd3 two\nthree\nfour\nfive six\n"},
+        // Forgetting -d %: the error and the hint once, not a warning of each
+        // empty line between entries.
+        {"texts of entries between lines of %, without -d",
+         {{"a.txt", "x\n\n%\ny\n"}, {"b.txt", "z\n%\n\nw\n  \n"}},
+         {"a.txt", "b.txt"},
+         1,
+         "a.txt:2:1: " + empty_saying +
+             "a.txt:3:1: error: a saying that is only %: the text looks like entries between "
+             "lines of %\n"
+             "a.txt: hint: to pack the entries between lines of %, each as one saying, say -d %\n"
+             "b.txt:2:1: error: a saying that is only %: the text looks like entries between "
+             "lines of %\n",
+         ""},
+        {"-d and a line that the text never holds: that, in place of too few sayings",
+         {{"a.txt", "one\n%\ntwo\n%\n"}},
+         {"-d", "%%", "a.txt"},
+         1,
+         "a.txt:5:1: error: no line of the text is exactly %%, the delimiter that -d gives, so "
+         "it holds one entry at most; give -d the line that stands between the entries\n",
+         ""},
         {"standard input among them",
          {{"a.txt", "a\n"}, {"in.txt", "b\n"}},
          {"a.txt", "-", "a.txt"},

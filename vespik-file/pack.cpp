@@ -23,8 +23,12 @@ struct first_reading {
     text_reading found;
 };
 
-text_place place_of(const std::vector<text_source> &texts, std::size_t i, long before) {
-    return {before, i + 1 == texts.size()};
+// Each text's place comes from the first reading of the ones before it: the
+// second reading must find them the same, or the run has failed already.
+text_place place_of(const std::vector<text_source> &texts, const std::vector<first_reading> &first,
+                    std::size_t i) {
+    bool last = i + 1 == texts.size();
+    return i == 0 ? text_place{0, last} : place_after(first[i - 1].found, last);
 }
 
 } // namespace
@@ -64,7 +68,7 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
         first[i].start = text.scratch != nullptr ? 0 : ftello(text.in);
         text_reading &found = first[i].found;
         found = read_text(text.in, delimiter, text.report, nullptr, text.scratch,
-                          place_of(texts, i, sayings));
+                          place_of(texts, first, i), text.not_text_hint);
         if (found.read_error != 0) {
             *why = {text.name, found.read_error, ""};
             return false;
@@ -92,7 +96,6 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
     std::FILE *to = out.stream();
     int write_error = write_head(to, sayings) < 0 ? error_or_eio() : 0;
     packer body(to);
-    long before = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const text_source &text = texts[i];
         std::FILE *again = text.scratch != nullptr ? text.scratch : text.in;
@@ -103,7 +106,8 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
         }
         // What the first reading said is not said again, only counted.
         text_reading found = read_text(
-            again, delimiter, [](const finding &) {}, &body, nullptr, place_of(texts, i, before));
+            again, delimiter, [](const finding &) {}, &body, nullptr, place_of(texts, first, i),
+            text.not_text_hint);
         if (found.read_error != 0) {
             *why = {again_name, found.read_error, ""};
             return false;
@@ -113,7 +117,6 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
             found.digest != expected.digest || found.findings != expected.findings ||
             found.refused || (text.stamp && text.stamp() != first[i].stamp))
             return changed(text);
-        before = found.sayings;
     }
     if (int cause = body.flush(); write_error == 0)
         write_error = cause;

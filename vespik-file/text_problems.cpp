@@ -222,8 +222,10 @@ void text_rules::control_in_line(place at, unsigned char c) {
 
 void text_rules::line_ends(const line_end &line) {
     // A line of one blank cut short by the end of the text is called empty,
-    // as it always was.
-    if (line.blank && !first_of_file) {
+    // as it always was. After a line of %, empty sayings are those between
+    // entries, which -d % would not make: a warning of each would bury the
+    // mend.
+    if (line.blank && !first_of_file && !percent_line) {
         bool white = line.at.column >= (line.terminated ? 1u : 2u);
         findings.listed(white ? line_kind::white_saying : line_kind::empty_saying,
                         {line.at.line, 1}, finding_kind::warning, empty_saying(white));
@@ -239,6 +241,11 @@ void text_rules::line_ends(const line_end &line) {
         percent_line = true;
         findings.error({line.at.line, 1},
                        "a saying that is only %: the text looks like entries between lines of %");
+        if (!hinted_at_percent) {
+            hinted_at_percent = true;
+            findings.say({0, 0, finding_kind::hint,
+                          "to pack the entries between lines of %, each as one saying, say -d %"});
+        }
     }
     first_of_file = false;
 }
@@ -247,15 +254,17 @@ void text_rules::entry_begins(place at) {
     saying_begins(at);
 }
 
-void text_rules::entry_ends(place begun, bool is_delimiter, const std::string &delimiter) {
+void text_rules::entry_ends(const entry_end &entry) {
+    joined += entry.joined;
+    reshaped += entry.reshaped;
     // Unpacked, it would end an entry instead of being one.
-    if (is_delimiter)
-        findings.error(begun, "the entry is the delimiter " + delimiter +
-                                  " but for its white space: made one line it would be " +
-                                  delimiter +
-                                  ", which unpack would take for a delimiter; to end an entry "
-                                  "there, make the line exactly " +
-                                  delimiter);
+    if (entry.is_delimiter)
+        findings.error(entry.begun, "the entry is the delimiter " + *delimiter +
+                                        " but for its white space: made one line it would be " +
+                                        *delimiter +
+                                        ", which unpack would take for a delimiter; to end an "
+                                        "entry there, make the line exactly " +
+                                        *delimiter);
 }
 
 void text_rules::eight_bit_byte(unsigned char c, place at) {
@@ -281,15 +290,31 @@ void text_rules::text_ends(place end, bool read_failed) {
     findings.cap.finish();
     if (read_failed)
         return;
-    if (last && sayings < 2)
+    // A delimiter that no line is leaves one entry at most: that is what to mend.
+    if (last && sayings < 2 && delimiter != nullptr && !delimiter_met)
+        findings.error(end, "no line of the text is exactly " + *delimiter +
+                                ", the delimiter that -d gives, so it holds one entry at most; "
+                                "give -d the line that stands between the entries");
+    else if (last && sayings < 2)
         findings.error(end, sayings == 0 ? "no sayings: a sayings file needs at least 2"
                                          : "only one saying: a sayings file needs at least 2, "
                                            "since vespik never prints the last one left");
     if (!sayings_file)
         eight_bit.finish();
-    if (percent_line)
-        findings.say({0, 0, finding_kind::hint,
-                      "to pack the entries between lines of %, each as one saying, say -d %"});
+    // Entries change shape unsaid otherwise: most of a collection's do.
+    if ((joined != 0 || reshaped != 0) && !findings.refused) {
+        std::string what;
+        if (joined != 0)
+            what = counted(joined, "entry was", "entries were") +
+                   " joined from several lines into one";
+        if (reshaped != 0)
+            what += (what.empty() ? counted(reshaped, "entry", "entries") + " had"
+                                  : ", and " + std::to_string(reshaped) + " had") +
+                    " white space made single blanks";
+        findings.say({0, 0, finding_kind::note,
+                      what + ": a saying is one line (see ENTRIES SEPARATED BY % in "
+                             "vespik-file(1))"});
+    }
 }
 
 } // namespace vespik_file

@@ -15,6 +15,17 @@
 
 namespace vespik_file {
 
+// Where a text stands among those that make one file: after sayings of the
+// ones before it, and whether it is the last (after which the sayings are
+// counted). While no saying came before it, its first saying is the file's,
+// which the head could swallow. What the texts before met, and said once a
+// run, goes on too.
+struct text_place {
+    long sayings_before = 0;
+    bool last = true;
+    bool delimiter_met = false;
+    bool hinted_at_percent = false;
+};
 // What pack has said about its text, and whether any of it refuses the text.
 struct text_findings {
     const reporter &report;
@@ -89,13 +100,18 @@ class eight_bit_lines {
 // lines. Places are those of the text as read.
 class text_rules {
   public:
-    // sayings_before: of the texts before this one; last: the sayings are
-    // counted after it.
-    text_rules(const reporter &report, long sayings_before, bool last)
-        : findings{report}, sayings(sayings_before), last(last) {}
+    // among: where the text stands among those that make the file;
+    // delimiter: of entries, or nullptr for lines; not_text_hint: what to
+    // say when the text is no text at all, or "".
+    text_rules(const reporter &report, const text_place &among, const std::string *delimiter,
+               const std::string &not_text_hint)
+        : findings{report}, sayings(among.sayings_before), last(among.last),
+          delimiter_met(among.delimiter_met), hinted_at_percent(among.hinted_at_percent),
+          delimiter(delimiter), not_text_hint(not_text_hint) {}
 
     // Before anything else, the text's first bytes: false when they refuse
-    // the whole text (UTF-16 or UTF-32), which is then read no further.
+    // the whole text (UTF-16 or UTF-32, or no text at all), which is then
+    // read no further.
     bool take_start(const unsigned char *start, std::size_t size);
 
     // One saying per line. A line begins (line_ends: it is empty), holds a
@@ -113,9 +129,18 @@ class text_rules {
     void line_ends(const line_end &line);
 
     // One saying per entry: it begins, and ends made one line, which may be
-    // the delimiter itself.
+    // the delimiter itself; joined: from lines of its own; reshaped: its
+    // white space other than single blanks between words. A line that is the
+    // delimiter ends an entry.
     void entry_begins(place at);
-    void entry_ends(place begun, bool is_delimiter, const std::string &delimiter);
+    struct entry_end {
+        place begun;
+        bool is_delimiter, joined, reshaped;
+    };
+    void entry_ends(const entry_end &entry);
+    void delimiter_line() {
+        delimiter_met = true;
+    }
 
     // Bytes of 0x80 and up, and the bytes of a character they begin.
     bool wants(unsigned char c) const {
@@ -139,6 +164,10 @@ class text_rules {
     std::uint64_t findings_count() const {
         return findings.count;
     }
+    // What goes on to the next text.
+    text_place place_after(bool last_text) const {
+        return {sayings, last_text, delimiter_met, hinted_at_percent};
+    }
     long sayings_so_far() const {
         return sayings;
     }
@@ -150,11 +179,16 @@ class text_rules {
     eight_bit_lines eight_bit{findings};
     long sayings;
     bool last;
-    bool count_first = false;   // the first line is a count, as a sayings file's head
-    bool any_eight_bit = false; // a byte of 0x80 and up was met
-    bool sayings_file = false;  // the text is one, said once
-    bool first_of_file = false; // the line begun is the file's first saying
-    bool percent_line = false;  // a saying that is only % was met
+    bool delimiter_met;     // with -d: a line of it, here or in a text before
+    bool hinted_at_percent; // to say -d %, once a run
+    const std::string *delimiter;
+    const std::string &not_text_hint;
+    std::uint64_t joined = 0, reshaped = 0; // entries made one line, and their white space
+    bool count_first = false;               // the first line is a count, as a sayings file's head
+    bool any_eight_bit = false;             // a byte of 0x80 and up was met
+    bool sayings_file = false;              // the text is one, said once
+    bool first_of_file = false;             // the line begun is the file's first saying
+    bool percent_line = false;              // a saying that is only % was met
 };
 
 } // namespace vespik_file

@@ -261,8 +261,8 @@ class entry_sink {
             hand_over();
         gathered[held++] = c;
     }
-    void end() {
-        rules.entry_ends(begun, like_delimiter && matched == delimiter.size(), delimiter);
+    void end(bool joined, bool reshaped) {
+        rules.entry_ends({begun, like_delimiter && matched == delimiter.size(), joined, reshaped});
         if (to == nullptr || rules.refused())
             return;
         hand_over();
@@ -284,6 +284,55 @@ class entry_sink {
     std::size_t held = 0;
 };
 
+// How an entry changes as it is made one line: whether its text stood on
+// several lines, and whether its white space was other than one blank
+// between words (a CR before an LF is a line end, not white space).
+class entry_shape {
+  public:
+    void blank(unsigned char c) {
+        ++run;
+        others += c != ' ';
+        before_lf += lines == 0;
+        ++since_lf;
+        last_cr = c == '\r';
+    }
+    void line_end() {
+        if (last_cr) {
+            --run;
+            --others;
+            before_lf -= lines == 0;
+        }
+        ++lines;
+        since_lf = 0;
+        last_cr = false;
+    }
+    // A byte of text: first, the entry's first.
+    void text(bool first) {
+        if (first)
+            reshaped = since_lf != 0;
+        else if (lines == 0 && run != 0)
+            reshaped = reshaped || run != 1 || others != 0;
+        else if (lines != 0)
+            reshaped = reshaped || run != 0;
+        joined = joined || (!first && lines != 0);
+        run = others = before_lf = since_lf = lines = 0;
+        last_cr = false;
+    }
+    // The entry ends: blanks after its last text, before a line end, count.
+    std::pair<bool, bool> end() {
+        std::pair<bool, bool> found{joined, reshaped || before_lf != 0};
+        *this = {};
+        return found;
+    }
+
+  private:
+    bool joined = false, reshaped = false;
+    // The white space since the last byte of text: blanks, those other than
+    // a space, those before its first line end, those since its last one.
+    std::uint64_t run = 0, others = 0, before_lf = 0, since_lf = 0, lines = 0;
+    bool last_cr = false;
+};
+
 // One saying per entry: the entries stand between lines that are exactly the
 // delimiter. Each entry's lines are joined, white space made single blanks.
 // A line is held only while it may still turn out to be a delimiter.
@@ -292,6 +341,7 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
     place at{1, 0};
     bool entry_open = false, gap = false;
     bool control_found = false; // in the line
+    entry_shape shape;
     auto content = [&](unsigned char c, place where) {
         if (rules.wants(c))
             rules.eight_bit_byte(c, where);
@@ -302,8 +352,10 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
         }
         if (is_space(c)) {
             gap = true;
+            shape.blank(c);
             return;
         }
+        shape.text(!entry_open);
         if (!entry_open) {
             sink.begin(where);
             entry_open = true;
@@ -314,8 +366,9 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
         sink.put(c);
     };
     auto end_entry = [&] {
+        auto [joined, reshaped] = shape.end();
         if (entry_open)
-            sink.end();
+            sink.end(joined, reshaped);
         entry_open = gap = false;
     };
     std::size_t held = 0; // bytes of the line that match the delimiter so far
@@ -335,11 +388,13 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
         in_line = true;
         if (c == '\n') {
             if (is_delimiter()) {
+                rules.delimiter_line();
                 end_entry();
             } else {
                 if (holding)
                     release();
                 gap = true;
+                shape.line_end();
             }
             rules.eight_bit_line_ends();
             control_found = false;
@@ -366,6 +421,8 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
         content(static_cast<unsigned char>(c), at);
     }
     end = {at.line, at.column + 1};
+    if (in_line && is_delimiter())
+        rules.delimiter_line();
     if (in_line && !is_delimiter() && holding)
         release();
     rules.eight_bit_line_ends();
@@ -374,11 +431,15 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
 
 } // namespace
 
+text_place place_after(const text_reading &reading, bool last) {
+    return {reading.sayings, last, reading.delimiter_met, reading.hinted_at_percent};
+}
+
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
-                       const reporter &report, packer *to, std::FILE *copy,
-                       const text_place &among) {
+                       const reporter &report, packer *to, std::FILE *copy, const text_place &among,
+                       const std::string &not_text_hint) {
     text_reading reading;
-    text_rules rules(report, among.sayings_before, among.last);
+    text_rules rules(report, among, delimiter ? &*delimiter : nullptr, not_text_hint);
     blocks text(in, copy, reading);
     auto [start, size] = text.first();
     if (rules.take_start(start, size)) {
@@ -393,7 +454,10 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
         }
         rules.text_ends(end, reading.read_error != 0);
     }
-    reading.sayings = rules.sayings_so_far();
+    text_place after = rules.place_after(among.last);
+    reading.sayings = after.sayings_before;
+    reading.delimiter_met = after.delimiter_met;
+    reading.hinted_at_percent = after.hinted_at_percent;
     reading.findings = rules.findings_count();
     reading.refused = rules.refused();
     reading.digest = text.digest();

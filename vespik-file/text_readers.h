@@ -7,6 +7,7 @@
 
 #include "findings.h"
 #include "packer.h"
+#include "text_problems.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,21 +23,18 @@ struct text_reading {
     std::uint64_t digest = 0;   // a sum of its bytes (XXH3): another reading must find it again
     std::uint64_t findings = 0; // reported, of every kind
     bool refused = false;
-    int read_error = 0; // errno of a failed read of the text, or 0
-    int copy_error = 0; // errno of a failed write of the copy, or 0
+    bool delimiter_met = false;     // a line of it, in this text or one before
+    bool hinted_at_percent = false; // the hint to say -d %, here or before
+    int read_error = 0;             // errno of a failed read of the text, or 0
+    int copy_error = 0;             // errno of a failed write of the copy, or 0
 };
 
-// Where a text stands among those that make one file: after sayings of the
-// ones before it, and whether it is the last (after which the sayings are
-// counted). While no saying came before it, its first saying is the file's,
-// which the head could swallow.
-struct text_place {
-    long sayings_before = 0;
-    bool last = true;
-};
+// The place of the text after one that reading found.
+text_place place_after(const text_reading &reading, bool last);
 
+// not_text_hint: what to say when the text is no text at all, or "".
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
                        const reporter &report, packer *to, std::FILE *copy,
-                       const text_place &among = {});
+                       const text_place &among = {}, const std::string &not_text_hint = "");
 
 } // namespace vespik_file

@@ -43,6 +43,7 @@ struct text_source {
     std::string scratch_name;                // how scratch is called in messages
     std::function<std::string()> stamp = {}; // "" or the same when the file did not change
     std::shared_ptr<std::FILE> scratch_kept; // closes scratch when the last copy goes
+    std::string not_text_hint;               // what to say when it is no text at all
 };
 // The text that in reads, readied to be read twice: a regular file is read
 // again where it began, with its stamp; any other stream (a pipe, a
