@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -449,6 +451,21 @@ TEST(Pack, MakesOneFileOfSeveralTexts) {
 // stands for the text's name), status 1, nothing written and an old OUT
 // left as it was, whether the text is named or standard input and whether
 // the file goes to -o or standard output.
+// Numbers of 32 bits, growing as the offsets of an index or a program's do,
+// each in the byte order given.
+std::string numbers_of_32_bits(bool big_endian) {
+    std::string bytes;
+    for (std::uint32_t i = 0, n = 2; i < 256; ++i, n += 0x9b + 7 * (i % 5)) {
+        for (int k = 0; k < 4; ++k)
+            bytes += static_cast<char>(n >> 8 * (big_endian ? 3 - k : k));
+    }
+    return bytes;
+}
+
+const std::string not_text = "NAME:1:1: error: not text: many of its bytes are NUL, and the "
+                             "bytes beside them make no characters: it looks like binary data, "
+                             "such as a program or an index\n";
+
 TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
     struct refusal {
         const char *what;
@@ -507,6 +524,16 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
          "NAME:1:1: error: the text looks like UTF-32 (big-endian: the top two of every four "
          "bytes are NUL), not 7-bit text" +
              hint + wide_hint("UTF-32BE")},
+        {"UTF-16 without a mark, English with an \xc3\xa9",
+         std::string("c\0a\0f\0\xe9\0\n\0b\0e\0\n\0", 16),
+         "NAME:1:1: error: the text looks like UTF-16 (little-endian: many of its bytes are "
+         "NUL), not 7-bit text" +
+             hint + wide_hint("UTF-16LE")},
+        // The NULs of numbers are no text of 16 or 32 bits.
+        {"binary data: numbers of 32 bits, big-endian as an index's", numbers_of_32_bits(true),
+         not_text},
+        {"binary data: numbers of 32 bits, little-endian as a program's", numbers_of_32_bits(false),
+         not_text},
         {"a sayings file", "3\n\x93 \x82\nx\n\x85\xff\n",
          "NAME:2:1: error: byte 0x93 is a word code, and the first line a count: the text looks "
          "like a sayings file already (unpack it first, with vespik-file unpack)\n"},
@@ -548,6 +575,37 @@ TEST(Pack, RefusedTextWritesNothingAndLeavesOutAlone) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_file(dir + "/VESPIK.CMP"), file);
         EXPECT_EQ(names_in(dir), (std::vector<std::string>{"VESPIK.CMP", "in.txt"}));
+    }
+}
+
+// NAME.dat, the index that lies beside a collection NAME, given for it: the
+// hint names the collection, only where it is there and a text.
+TEST(Pack, AnIndexGivenForItsCollectionIsNamedWithTheCollection) {
+    struct index_case {
+        const char *what;
+        std::optional<std::string> beside; // the bytes of NAME, when it is there
+        std::string hint;
+    };
+    const std::string to_pack = "quotes.dat: hint: quotes.dat looks like the index of the "
+                                "collection quotes beside it: to pack that, say vespik-file "
+                                "pack -d % quotes\n";
+    const index_case cases[] = {
+        {"the collection beside it", "a\n%\nb\n%\n", to_pack},
+        {"nothing beside it", std::nullopt, ""},
+        {"no text beside it", numbers_of_32_bits(true), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/quotes.dat", numbers_of_32_bits(true));
+        if (c.beside)
+            write_file(dir + "/quotes", *c.beside);
+        auto r = run(vespik_file_in(dir, {"pack", "quotes.dat", "-o", "VESPIK.CMP"}));
+        EXPECT_EQ(r.status, 1);
+        std::string err = not_text;
+        err.replace(0, 4, "quotes.dat");
+        EXPECT_EQ(r.err, err + c.hint);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/VESPIK.CMP"));
     }
 }
 

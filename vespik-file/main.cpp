@@ -98,6 +98,26 @@ bool open_input(const std::string &path, input &in, failure *why) {
     return in.stream != nullptr;
 }
 
+// For NAME.dat, the index that lies beside a collection of entries between
+// lines of % (NAME), when NAME is there and holds no NUL in its first 4 KiB:
+// the hint to pack that instead, should NAME.dat be no text.
+std::string index_hint(const std::string &path) {
+    static const char suffix[] = ".dat";
+    if (path.size() <= 4 || path.compare(path.size() - 4, 4, suffix) != 0)
+        return "";
+    std::string collection = path.substr(0, path.size() - 4);
+    std::FILE *f = std::fopen(collection.c_str(), "rb");
+    if (f == nullptr)
+        return "";
+    char start[4096];
+    std::size_t got = platform::is_regular_file(f) ? std::fread(start, 1, sizeof start, f) : 0;
+    std::fclose(f);
+    if (got == 0 || std::memchr(start, '\0', got) != nullptr)
+        return "";
+    return shown(path) + " looks like the index of the collection " + shown(collection) +
+           " beside it: to pack that, say vespik-file pack -d % " + shown(collection);
+}
+
 // Where the output goes is settled first, as the shell settles a redirection.
 int pack_command(const std::vector<std::string> &texts, const std::string &out_path,
                  const std::optional<std::string> &delimiter) {
@@ -117,6 +137,9 @@ int pack_command(const std::vector<std::string> &texts, const std::string &out_p
         if (!ready_to_read_twice(ins[i].stream, ins[i].name, report_to(stderr, ins[i].name),
                                  &sources[i], &why))
             return fail(why);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] != "-")
+            sources[i].not_text_hint = index_hint(texts[i]);
     // The new file beside OUT is made before a byte is read, so that an OUT
     // that cannot be written is one line, not the end of a reading.
     if (!out.open(&why))

@@ -58,7 +58,7 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
         if (size >= m.size && std::memcmp(start, m.bytes, m.size) == 0)
             return wide_text{std::string("the text is ") + m.name + " (" + m.order +
                                  ", from its byte order mark), not 7-bit text",
-                             advice(m.name)};
+                             advice(m.name), true};
     std::size_t looked_at = size < 4096 ? size : 4096;
     std::size_t nul[4] = {0, 0, 0, 0}, bytes[4] = {0, 0, 0, 0}; // at each offset modulo 4
     for (std::size_t i = 0; i < looked_at; ++i) {
@@ -79,19 +79,45 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
     // has a NUL in each pair: after the letter when little-endian.
     struct pattern {
         std::initializer_list<int> nul_at;
+        std::size_t width;
+        bool big;
         const char *name, *order, *iconv_name, *why;
     };
     static const pattern patterns[] = {
-        {{2, 3}, "UTF-32", "little", "UTF-32LE", "the top two of every four bytes are NUL"},
-        {{0, 1}, "UTF-32", "big", "UTF-32BE", "the top two of every four bytes are NUL"},
-        {{1, 3}, "UTF-16", "little", "UTF-16LE", "many of its bytes are NUL"},
-        {{0, 2}, "UTF-16", "big", "UTF-16BE", "many of its bytes are NUL"},
+        {{2, 3},
+         4,
+         false,
+         "UTF-32",
+         "little",
+         "UTF-32LE",
+         "the top two of every four bytes are NUL"},
+        {{0, 1}, 4, true, "UTF-32", "big", "UTF-32BE", "the top two of every four bytes are NUL"},
+        {{1, 3}, 2, false, "UTF-16", "little", "UTF-16LE", "many of its bytes are NUL"},
+        {{0, 2}, 2, true, "UTF-16", "big", "UTF-16BE", "many of its bytes are NUL"},
     };
-    for (const auto &p : patterns)
-        if (mostly_nul(p.nul_at))
-            return wide_text{std::string("the text looks like ") + p.name + " (" + p.order +
-                                 "-endian: " + p.why + "), not 7-bit text",
-                             advice(p.iconv_name)};
+    for (const auto &p : patterns) {
+        if (!mostly_nul(p.nul_at))
+            continue;
+        // NULs are text of 16 or 32 bits only where the characters they make
+        // are text: a program's or an index's numbers have NULs too.
+        std::size_t units = looked_at / p.width, text = 0;
+        for (std::size_t u = 0; u < units; ++u) {
+            std::uint32_t code = 0;
+            for (std::size_t k = 0; k < p.width; ++k)
+                code |= static_cast<std::uint32_t>(start[u * p.width + k])
+                        << 8 * (p.big ? p.width - 1 - k : k);
+            text += is_space(static_cast<int>(code)) || (code >= 0x20 && code < 0x7F) ||
+                    (code >= 0xA0 && code <= 0x2FFF);
+        }
+        if (10 * text <= 9 * units)
+            return wide_text{"not text: many of its bytes are NUL, and the bytes beside them "
+                             "make no characters: it looks like binary data, such as a program "
+                             "or an index",
+                             "", false};
+        return wide_text{std::string("the text looks like ") + p.name + " (" + p.order +
+                             "-endian: " + p.why + "), not 7-bit text",
+                         advice(p.iconv_name), true};
+    }
     return std::nullopt;
 }
 
@@ -186,7 +212,9 @@ void eight_bit_lines::found(bool utf8) {
 bool text_rules::take_start(const unsigned char *start, std::size_t size) {
     if (auto wide = wide_text_of(start, size)) {
         findings.error({1, 1}, wide->error);
-        findings.say({0, 0, finding_kind::hint, wide->hint});
+        const std::string &hint = wide->is_text ? wide->hint : not_text_hint;
+        if (!hint.empty())
+            findings.say({0, 0, finding_kind::hint, hint});
         return false;
     }
     count_first = starts_with_count(start, size);

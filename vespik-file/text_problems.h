@@ -51,10 +51,13 @@ struct text_findings {
 // A text of 16 or 32 bits a character, known by its first bytes: those of a
 // byte order mark, or else the NULs of its first 4 KiB (UTF-32: more than
 // half of the top two bytes of each four; UTF-16: more than half of the even
-// or of the odd bytes). The error that names it, at the start of the text,
-// and the hint of how to convert it.
+// or of the odd bytes), where more than nine in ten of the characters they
+// make are text (7-bit, white space, or letters and signs up to U+2FFF, é or
+// an em dash); with fewer, no text at all. The error that names it, at the
+// start of the text, and for a text the hint of how to convert it.
 struct wide_text {
     std::string error, hint;
+    bool is_text = true;
 };
 std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t size);
 
