@@ -64,11 +64,11 @@ class blocks {
 
   private:
     static constexpr std::size_t size = 1 << 17;
+    XXH3_state_t sum; // first: it is aligned to 64 bytes
     std::FILE *in;
     std::FILE *copy;
     text_reading &reading;
     std::unique_ptr<unsigned char[]> buffer;
-    XXH3_state_t sum;
     bool done = false;
     bool primed = false, held = false;
     const unsigned char *first_start = nullptr, *first_end = nullptr;
