@@ -45,7 +45,8 @@ echo "== robustness: cppcheck"
 # in glibc.
 cppcheck --quiet --enable=warning,portability,performance --std=c++20 --language=c++ \
   --library=posix --suppress=readdirCalled \
-  --error-exitcode=1 --inline-suppr -I src -I vespik-file -I tests/support "${checked[@]}"
+  --error-exitcode=1 --inline-suppr -I src -I vespik-file -I tests/support/oracles -I tests/support/streams \
+  -I tests/support/data -I tests/support/runner "${checked[@]}"
 
 echo "== robustness: the tests under valgrind memcheck (the big-file tests left out)"
 valgrind_failed=0
