@@ -4,7 +4,7 @@
 // with each set of loops that this processor can run, the portable one too.
 
 #include "fault_stream.h"
-#include "print_pass.h"
+#include "print_pass/kernels.h"
 #include "reference.h"
 #include "sayings_file.h"
 #include "streams.h"
@@ -23,7 +23,7 @@ constexpr std::size_t block = print_block_size;
 
 std::vector<const print_pass::kernels *> every_set() {
     std::size_t count = 0;
-    const print_pass::kernels *const *sets = print_pass::usable(&count);
+    const print_pass::kernels *const *sets = print_pass::built_kernels(&count);
     return {sets, sets + count};
 }
 
@@ -34,27 +34,39 @@ std::vector<std::string> every_set_name() {
     return names;
 }
 
-// Each test with the pass forced to one set of loops, named by the parameter.
+// Each test with the pass forced to one set of loops, named by the
+// parameter: every set this build holds, those this processor cannot run
+// reported as skipped.
 class FastPass : public testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        for (const print_pass::kernels *k : every_set())
-            if (k->name == GetParam())
-                print_pass::use(k);
-        ASSERT_EQ(print_pass::in_use().name, GetParam());
+        for (const print_pass::kernels *k : every_set()) {
+            if (k->name != GetParam())
+                continue;
+            if (!print_pass::runnable(*k))
+                GTEST_SKIP() << "this processor lacks one of " << k->needs << ", which " << k->name
+                             << " needs";
+            print_pass::force(k);
+        }
+        ASSERT_EQ(print_pass::chosen().name, GetParam());
     }
     void TearDown() override {
-        print_pass::use(nullptr);
+        print_pass::force(nullptr);
     }
 };
 INSTANTIATE_TEST_SUITE_P(Loops, FastPass, testing::ValuesIn(every_set_name()),
                          [](const auto &info) { return info.param; });
 
-TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLast) {
+TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLastAndTheFastestRunnableIsChosen) {
     std::vector<const print_pass::kernels *> sets = every_set();
     ASSERT_FALSE(sets.empty());
     EXPECT_STREQ(sets.back()->name, "portable");
-    EXPECT_EQ(&print_pass::in_use(), sets.front());
+    EXPECT_TRUE(print_pass::runnable(*sets.back()));
+    const print_pass::kernels *fastest = nullptr;
+    for (const print_pass::kernels *k : sets)
+        if (fastest == nullptr && print_pass::runnable(*k))
+            fastest = k;
+    EXPECT_EQ(&print_pass::chosen(), fastest);
 }
 
 // A sayings file with its order: the head, then lines of the given bytes.
