@@ -174,6 +174,33 @@ sample make_sample(std::mt19937 &random, std::size_t lines, std::size_t longest,
     return s;
 }
 
+// Every code in order, adjacent, and the words typed in from the table on
+// paper, not read from w: a word swapped, misspelt or changed in case
+// anywhere in w fails it, and so does a code that a kernel misses.
+TEST_P(FastPass, EveryCodePutsOutItsWordFromTheTable) {
+    // clang-format off
+    const std::string words =
+        /* 0x80 */ "evolution" "the" "theory" "that" "evolutionists" "of" "Evolution" "scientific"
+        /* 0x88 */ "is" "and" "intermediates" "evidence" "to" "for" "because" "not"
+        /* 0x90 */ "would" "from" "religion" "The" "you" "their" "believe" "Evolutionism"
+        /* 0x98 */ "evolutionary" "belief" "are" "proven" "used" "this" "be" "everything"
+        /* 0xA0 */ "themselves" "There" "anything" "creation" "can" "promote" "who" "This"
+        /* 0xA8 */ "God" "Creator" "science" "humans" "merely" "people" "choose" "effort"
+        /* 0xB0 */ "how" "an" "which" "by" "has" "these" "ideas" "world"
+        /* 0xB8 */ "as" "down" "in" "on" "does" "just" "pure" "it"
+        /* 0xC0 */ "know" "then" "more" "when" "so" "with" "much" "good"
+        /* 0xC8 */ "no" "we" "was" "all" "he" "at" "if" "am"
+        /* 0xD0 */ "It" "did" "His" "one" "non" "or" "do" "If";
+    // clang-format on
+    std::string line;
+    for (int code = 0x80; code <= 0xD7; ++code)
+        line += static_cast<char>(code);
+    std::FILE *fin = stream_of("2\n" + line + "\nx\n");
+    outcome got = fast_pass(fin, {1, 0});
+    std::fclose(fin);
+    EXPECT_EQ(got.out, words + "\n\n");
+}
+
 TEST_P(FastPass, MatchesTheReferenceOnGeneratedFiles) {
     struct shape {
         const char *what;
