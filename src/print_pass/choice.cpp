@@ -14,7 +14,7 @@
 #if defined(VESPIK_X86_KERNELS)
 #if __has_include(<sys/platform/x86.h>)
 #if defined(__clang__)
-#define _Bool bool
+#define _Bool bool // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's name
 #endif
 #include <sys/platform/x86.h>
 #if defined(__clang__)
@@ -156,11 +156,14 @@ const kernels &chosen() {
     if (choice.forced != nullptr)
         return *choice.forced;
     if (choice.fastest == nullptr) {
+        // The portable set, the last, runs everywhere.
+        const kernels *fastest = &portable_kernels;
         for (const kernels *k : built)
             if (runnable(*k)) {
-                choice.fastest = k;
+                fastest = k;
                 break;
             }
+        choice.fastest = fastest;
     }
     return *choice.fastest;
 }

@@ -19,26 +19,26 @@ struct bytes {
 using flags = bytes; // a flagged byte is all ones
 
 template <class F> bytes each(F f) {
-    return {{f(0), f(1), f(2), f(3)}};
+    return {{f(std::size_t{0}), f(std::size_t{1}), f(std::size_t{2}), f(std::size_t{3})}};
 }
 
 inline bytes load(const unsigned char *p) {
-    return each([p](int k) { return vld1q_u8(p + 16 * k); });
+    return each([p](std::size_t k) { return vld1q_u8(p + 16 * k); });
 }
 inline flags equal(bytes x, unsigned char c) {
-    return each([&](int k) { return vceqq_u8(x.v[k], vdupq_n_u8(c)); });
+    return each([&](std::size_t k) { return vceqq_u8(x.v[k], vdupq_n_u8(c)); });
 }
 inline flags below(bytes x, unsigned char c) {
-    return each([&](int k) { return vcltq_u8(x.v[k], vdupq_n_u8(c)); });
+    return each([&](std::size_t k) { return vcltq_u8(x.v[k], vdupq_n_u8(c)); });
 }
 inline flags at_least(bytes x, unsigned char c) {
-    return each([&](int k) { return vcgeq_u8(x.v[k], vdupq_n_u8(c)); });
+    return each([&](std::size_t k) { return vcgeq_u8(x.v[k], vdupq_n_u8(c)); });
 }
 inline flags either(flags a, flags b) {
-    return each([&](int k) { return vorrq_u8(a.v[k], b.v[k]); });
+    return each([&](std::size_t k) { return vorrq_u8(a.v[k], b.v[k]); });
 }
 inline flags but_not(flags a, flags b) {
-    return each([&](int k) { return vbicq_u8(a.v[k], b.v[k]); });
+    return each([&](std::size_t k) { return vbicq_u8(a.v[k], b.v[k]); });
 }
 inline std::uint64_t mask_of(flags f) {
     const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};

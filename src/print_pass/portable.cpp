@@ -21,13 +21,13 @@ using flags = bytes;
 
 template <class F> bytes each(F f) {
     bytes r;
-    for (int k = 0; k < 8; ++k)
+    for (std::size_t k = 0; k < 8; ++k)
         r.word[k] = f(k);
     return r;
 }
 
 inline bytes load(const unsigned char *p) {
-    return each([p](int k) {
+    return each([p](std::size_t k) {
         std::uint64_t x;
         std::memcpy(&x, p + 8 * k, sizeof x);
         if constexpr (std::endian::native == std::endian::big)
@@ -38,7 +38,7 @@ inline bytes load(const unsigned char *p) {
 // Top bit set in each byte of x that is c: a byte of t is zero just there,
 // and adding 0x7F to its low bits carries into the top bit in every other.
 inline flags equal(bytes x, unsigned char c) {
-    return each([&](int k) {
+    return each([&](std::size_t k) {
         std::uint64_t t = x.word[k] ^ (ones * c);
         return ~(((t & ~high_bits) + ~high_bits) | t) & high_bits;
     });
@@ -47,7 +47,7 @@ inline flags equal(bytes x, unsigned char c) {
 // into none of its top bit; above, when its top bit is clear or the low bits
 // are below c - 0x80. No sum passes its byte.
 inline flags below(bytes x, unsigned char c) {
-    return each([&](int k) {
+    return each([&](std::size_t k) {
         std::uint64_t low = x.word[k] & ~high_bits;
         if (c <= 0x80)
             return ~((low + ones * (0x80u - c)) | x.word[k]) & high_bits;
@@ -56,13 +56,13 @@ inline flags below(bytes x, unsigned char c) {
 }
 inline flags at_least(bytes x, unsigned char c) {
     bytes under = below(x, c);
-    return each([&](int k) { return ~under.word[k] & high_bits; });
+    return each([&](std::size_t k) { return ~under.word[k] & high_bits; });
 }
 inline flags either(flags a, flags b) {
-    return each([&](int k) { return a.word[k] | b.word[k]; });
+    return each([&](std::size_t k) { return a.word[k] | b.word[k]; });
 }
 inline flags but_not(flags a, flags b) {
-    return each([&](int k) { return a.word[k] & ~b.word[k]; });
+    return each([&](std::size_t k) { return a.word[k] & ~b.word[k]; });
 }
 // The top bit of each byte gathered into bits 0 to 7 (byte j's into bit j):
 // the multiplication moves each to the top byte, where none collides.

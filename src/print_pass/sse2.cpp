@@ -17,32 +17,33 @@ struct bytes {
 using flags = bytes; // a byte is flagged by its top bit
 
 template <class F> bytes each(F f) {
-    return {{f(0), f(1), f(2), f(3)}};
+    return {{f(std::size_t{0}), f(std::size_t{1}), f(std::size_t{2}), f(std::size_t{3})}};
 }
 
 inline bytes load(const unsigned char *p) {
-    return each([p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p) + k); });
+    return each(
+        [p](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p) + k); });
 }
 inline flags equal(bytes x, unsigned char c) {
     __m128i to = _mm_set1_epi8(static_cast<char>(c));
-    return each([&](int k) { return _mm_cmpeq_epi8(x.v[k], to); });
+    return each([&](std::size_t k) { return _mm_cmpeq_epi8(x.v[k], to); });
 }
 // Unsigned order by min and max, which SSE2 has for bytes.
 inline flags below(bytes x, unsigned char c) {
     __m128i last = _mm_set1_epi8(static_cast<char>(c - 1));
-    return each([&](int k) { return _mm_cmpeq_epi8(_mm_min_epu8(x.v[k], last), x.v[k]); });
+    return each([&](std::size_t k) { return _mm_cmpeq_epi8(_mm_min_epu8(x.v[k], last), x.v[k]); });
 }
 inline flags at_least(bytes x, unsigned char c) {
     if (c == 0x80)
         return x;
     __m128i first = _mm_set1_epi8(static_cast<char>(c));
-    return each([&](int k) { return _mm_cmpeq_epi8(_mm_max_epu8(x.v[k], first), x.v[k]); });
+    return each([&](std::size_t k) { return _mm_cmpeq_epi8(_mm_max_epu8(x.v[k], first), x.v[k]); });
 }
 inline flags either(flags a, flags b) {
-    return each([&](int k) { return _mm_or_si128(a.v[k], b.v[k]); });
+    return each([&](std::size_t k) { return _mm_or_si128(a.v[k], b.v[k]); });
 }
 inline flags but_not(flags a, flags b) {
-    return each([&](int k) { return _mm_andnot_si128(b.v[k], a.v[k]); });
+    return each([&](std::size_t k) { return _mm_andnot_si128(b.v[k], a.v[k]); });
 }
 inline std::uint64_t mask_of(flags f) {
     std::uint64_t m = 0;
