@@ -3,7 +3,6 @@
 #include "print_pass/kernels.h"
 
 #if defined(VESPIK_AVX_KERNELS)
-#include <cstring>
 #include <immintrin.h>
 
 namespace print_pass::avx2 {
@@ -39,8 +38,9 @@ inline flags at_least(bytes x, unsigned char c) {
 inline flags either(flags a, flags b) {
     return {_mm256_or_si256(a.a, b.a), _mm256_or_si256(a.b, b.b)};
 }
-inline flags but_not(flags a, flags b) {
-    return {_mm256_andnot_si256(b.a, a.a), _mm256_andnot_si256(b.b, a.b)};
+inline flags except(flags a, bytes x, unsigned char c) {
+    flags is = equal(x, c);
+    return {_mm256_andnot_si256(is.a, a.a), _mm256_andnot_si256(is.b, a.b)};
 }
 inline std::uint64_t mask_of(flags f) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.a))} |

@@ -4,7 +4,6 @@
 #include "print_pass/kernels.h"
 
 #if defined(VESPIK_AVX_KERNELS)
-#include <cstring>
 #include <immintrin.h>
 
 namespace print_pass::avx512 {
@@ -32,8 +31,8 @@ inline flags at_least(bytes x, unsigned char c) {
 inline flags either(flags a, flags b) {
     return a | b;
 }
-inline flags but_not(flags a, flags b) {
-    return a & ~b;
+inline flags except(flags a, bytes x, unsigned char c) {
+    return _mm512_mask_cmpneq_epi8_mask(a, x, _mm512_set1_epi8(static_cast<char>(c)));
 }
 inline std::uint64_t mask_of(flags f) {
     return f;

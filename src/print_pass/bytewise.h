@@ -1,7 +1,7 @@
 // What every set of loops does a byte at a time, or with no vector at all:
 // included by each set's source inside its own namespace (hence no guard
 // and no includes of its own), so that each set's copy is built for its own
-// instruction set. Needs print_pass/kernels.h and <cstring> before it.
+// instruction set. Needs print_pass/kernels.h before it.
 
 // Bits below n of a window's mask: those of the bytes in the range.
 inline std::uint64_t bits_below(std::size_t n) {

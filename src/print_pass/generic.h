@@ -9,8 +9,9 @@
 //   flags equal(bytes x, unsigned char c), below(bytes x, unsigned char c),
 //     at_least(bytes x, unsigned char c): which bytes of x are c, are less
 //     than c, are c or more (unsigned);
-//   flags either(flags a, flags b), but_not(flags a, flags b): a or b, a and
-//     not b;
+//   flags either(flags a, flags b): a or b;
+//   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
+//     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
 //     a window, and total(): the bytes that the codes among all the bytes
@@ -20,26 +21,29 @@
 //     returns the end; may write up to 32 entries past it (list_by_table.h
 //     where the unit has no faster way).
 
+// The steps of a window are always inlined: a call would cost more than
+// they do, and keep their vectors from staying in registers.
+
 // Bit i set when byte i of the window at p is a code or above, or LF; in
 // *lfs, when it is LF.
-inline std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
+[[gnu::always_inline]] inline std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
     bytes x = load(p);
     flags lf = equal(x, '\n');
     *lfs = mask_of(lf);
     return mask_of(either(at_least(x, first_code), lf));
 }
 
-// The bytes of x that are no text (no_text in sayings_file.h); lf flags its LFs.
-inline flags no_text_in(bytes x, flags lf) {
-    flags control = but_not(below(x, first_printable), either(lf, equal(x, '\t')));
+// The bytes of x that are no text (no_text in sayings_file.h).
+[[gnu::always_inline]] inline flags no_text_in(bytes x) {
+    flags control = except(except(below(x, first_printable), x, '\t'), x, '\n');
     return either(either(control, equal(x, del)), at_least(x, end_of_codes));
 }
 
 // Bit i set when byte i of the window at p is LF; in *odd, when it is no text.
-inline std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+[[gnu::always_inline]] inline std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
     bytes x = load(p);
     flags lf = equal(x, '\n');
-    *odd = mask_of(no_text_in(x, lf));
+    *odd = mask_of(no_text_in(x));
     return mask_of(lf);
 }
 
@@ -131,14 +135,17 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
 }
 
 // Whole windows with the unit, the bytes that fill none a byte at a time.
+// Where the tally goes a byte at a time anyway, so does the whole summary:
+// the same lookups tell which bytes are no text.
 byte_summary summarize(const unsigned char *p, std::size_t n) {
+    if constexpr (std::is_same_v<saved_tally, saved_by_bytes>)
+        return summarize_bytes_one_by_one(p, n);
     saved_tally tally;
     std::uint64_t odd = 0;
     std::size_t i = 0;
     for (; i + window <= n; i += window) {
-        bytes x = load(p + i);
         tally.add(p + i, window);
-        odd |= mask_of(no_text_in(x, equal(x, '\n')));
+        odd |= mask_of(no_text_in(load(p + i)));
     }
     byte_summary tail = summarize_bytes_one_by_one(p + i, n - i);
     return {tally.total() + tail.saved, odd != 0 || tail.odd};

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>     // and type_traits: for generic.h, which includes nothing
+#include <type_traits> // itself, being included inside each set's namespace
 
 namespace print_pass {
 

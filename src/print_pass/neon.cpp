@@ -6,7 +6,6 @@
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
-#include <cstring>
 
 namespace print_pass::neon {
 namespace {
@@ -18,7 +17,7 @@ struct bytes {
 };
 using flags = bytes; // a flagged byte is all ones
 
-template <class F> bytes each(F f) {
+template <class F> [[gnu::always_inline]] inline bytes each(F f) {
     return {{f(std::size_t{0}), f(std::size_t{1}), f(std::size_t{2}), f(std::size_t{3})}};
 }
 
@@ -37,8 +36,9 @@ inline flags at_least(bytes x, unsigned char c) {
 inline flags either(flags a, flags b) {
     return each([&](std::size_t k) { return vorrq_u8(a.v[k], b.v[k]); });
 }
-inline flags but_not(flags a, flags b) {
-    return each([&](std::size_t k) { return vbicq_u8(a.v[k], b.v[k]); });
+inline flags except(flags a, bytes x, unsigned char c) {
+    flags is = equal(x, c);
+    return each([&](std::size_t k) { return vbicq_u8(a.v[k], is.v[k]); });
 }
 inline std::uint64_t mask_of(flags f) {
     const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};

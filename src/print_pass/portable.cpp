@@ -4,7 +4,6 @@
 #include "print_pass/kernels.h"
 
 #include <bit>
-#include <cstring>
 
 namespace print_pass::portable {
 namespace {
@@ -19,7 +18,7 @@ struct bytes {
 };
 using flags = bytes;
 
-template <class F> bytes each(F f) {
+template <class F> [[gnu::always_inline]] inline bytes each(F f) {
     bytes r;
     for (std::size_t k = 0; k < 8; ++k)
         r.word[k] = f(k);
@@ -61,8 +60,9 @@ inline flags at_least(bytes x, unsigned char c) {
 inline flags either(flags a, flags b) {
     return each([&](std::size_t k) { return a.word[k] | b.word[k]; });
 }
-inline flags but_not(flags a, flags b) {
-    return each([&](std::size_t k) { return a.word[k] & ~b.word[k]; });
+inline flags except(flags a, bytes x, unsigned char c) {
+    flags is = equal(x, c);
+    return each([&](std::size_t k) { return a.word[k] & ~is.word[k]; });
 }
 // The top bit of each byte gathered into bits 0 to 7 (byte j's into bit j):
 // the multiplication moves each to the top byte, where none collides.

@@ -3,7 +3,6 @@
 #include "print_pass/kernels.h"
 
 #if defined(VESPIK_X86_KERNELS)
-#include <cstring>
 #include <emmintrin.h>
 
 namespace print_pass::sse2 {
@@ -16,7 +15,7 @@ struct bytes {
 };
 using flags = bytes; // a byte is flagged by its top bit
 
-template <class F> bytes each(F f) {
+template <class F> [[gnu::always_inline]] inline bytes each(F f) {
     return {{f(std::size_t{0}), f(std::size_t{1}), f(std::size_t{2}), f(std::size_t{3})}};
 }
 
@@ -42,8 +41,8 @@ inline flags at_least(bytes x, unsigned char c) {
 inline flags either(flags a, flags b) {
     return each([&](std::size_t k) { return _mm_or_si128(a.v[k], b.v[k]); });
 }
-inline flags but_not(flags a, flags b) {
-    return each([&](std::size_t k) { return _mm_andnot_si128(b.v[k], a.v[k]); });
+inline flags except(flags a, bytes x, unsigned char c) {
+    return each([&](std::size_t k) { return _mm_andnot_si128(equal(x, c).v[k], a.v[k]); });
 }
 inline std::uint64_t mask_of(flags f) {
     std::uint64_t m = 0;
