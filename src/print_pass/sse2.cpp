@@ -42,7 +42,8 @@ inline flags either(flags a, flags b) {
     return each([&](std::size_t k) { return _mm_or_si128(a.v[k], b.v[k]); });
 }
 inline flags except(flags a, bytes x, unsigned char c) {
-    return each([&](std::size_t k) { return _mm_andnot_si128(equal(x, c).v[k], a.v[k]); });
+    flags is = equal(x, c);
+    return each([&](std::size_t k) { return _mm_andnot_si128(is.v[k], a.v[k]); });
 }
 inline std::uint64_t mask_of(flags f) {
     std::uint64_t m = 0;
