@@ -6,7 +6,7 @@
 // printing everything, against which bench/run measures vespik 32767 and
 // vespik-file unpack. fastest_pass --loops names those loops.
 
-#include "print_pass.h"
+#include "print_pass/kernels.h"
 #include "sayings_file.h"
 
 #include <algorithm>
@@ -34,13 +34,13 @@ int fail(const char *what) {
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : "VESPIK.CMP";
     if (std::strcmp(path, "--loops") == 0)
-        return std::puts(print_pass::in_use().name) < 0;
+        return std::puts(print_pass::chosen().name) < 0;
     std::FILE *in = std::fopen(path, "rb");
     if (in == nullptr)
         return fail(path);
     head_info head;
     read_count(in, &head);
-    const print_pass::kernels &k = print_pass::in_use();
+    const print_pass::kernels &k = print_pass::chosen();
     const print_pass::expansions &table = print_pass::expansion_table(true);
     char *o = out;
     std::size_t lines = SIZE_MAX; // all of them

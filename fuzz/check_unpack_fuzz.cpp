@@ -2,7 +2,7 @@
 // every time, and unpack writes the body exactly as vespik would print it,
 // with every set of the print pass's loops, and with -d each line as an entry.
 #include "finding.h"
-#include "print_pass.h"
+#include "print_pass/kernels.h"
 #include "reference.h"
 #include "streams.h"
 #include "vespik_file.h"
@@ -52,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     reference_head head = reference_scan_head(file);
     std::string expected = reference_expand(std::string_view(file).substr(head.body));
     std::size_t sets = 0;
-    const print_pass::kernels *const *set = print_pass::usable(&sets);
+    const print_pass::kernels *const *set = print_pass::built_kernels(&sets);
     bool unpacked_ok = false;
     for (std::size_t s = 0; s < sets; ++s) {
-        print_pass::use(set[s]);
+        if (!print_pass::runnable(*set[s]))
+            continue;
+        print_pass::force(set[s]);
         memory_output unpacked;
         in = stream_of(file);
         {
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             finding(target, "a failed unpack does not say why, naming the file");
         }
     }
-    print_pass::use(nullptr);
+    print_pass::force(nullptr);
 
     // As entries: each line as vespik prints it, then a line %.
     memory_output entries;

@@ -8,7 +8,7 @@
 // byte, then at most the part already read of the line it cut.
 #include "fault_stream.h"
 #include "finding.h"
-#include "print_pass.h"
+#include "print_pass/kernels.h"
 #include "reference.h"
 #include "sayings_file.h"
 #include "selection.h"
@@ -104,17 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Once with every set of the pass's loops that this processor runs, each
     // from the start of the body.
     std::size_t sets = 0;
-    const print_pass::kernels *const *set = print_pass::usable(&sets);
+    const print_pass::kernels *const *set = print_pass::built_kernels(&sets);
     std::size_t fail_in_body = fail <= length ? fail - h.body : std::string_view::npos;
     for (std::size_t s = 0; s < sets && fin != nullptr; ++s) {
-        print_pass::use(set[s]);
+        if (!print_pass::runnable(*set[s]))
+            continue; // fin stays open for the next
+        print_pass::force(set[s]);
         check_print(fin, file.substr(h.body), order, available, fail_in_body);
         std::fclose(fin);
         fin = s + 1 < sets ? open_stream() : nullptr;
         if (fin != nullptr)
             read_count(fin, &info);
     }
-    print_pass::use(nullptr);
+    print_pass::force(nullptr);
     if (fin != nullptr)
         std::fclose(fin);
     std::free(order);

@@ -1,6 +1,7 @@
 // vespik: prints randomly chosen sayings from VESPIK.CMP.
 
 #include "output.h"
+#include "print_pass/pass.h"
 #include "sayings_file.h"
 #include "selection.h"
 

@@ -52,6 +52,21 @@ inline constexpr const char *w[word_count] = {
 };
 // clang-format on
 
+// The first byte past the codes: it and every byte above stand for themselves.
+constexpr int end_of_codes = first_code + word_count;
+
+// The most bytes a word has.
+constexpr int longest_word = [] {
+    int most = 0;
+    for (const char *word : w) {
+        int length = 0;
+        while (word[length] != '\0')
+            ++length;
+        most = length > most ? length : most;
+    }
+    return most;
+}();
+
 // The most sayings a file can hold (the count is a signed 16-bit number).
 constexpr long most_sayings = 32767;
 
@@ -60,15 +75,32 @@ constexpr bool head_usable(long count) {
     return count >= 1 && count <= most_sayings;
 }
 
-// The six bytes that the head swallows: TAB, LF, VT, FF, CR and space.
+// What a byte is, each class named for what it decides:
+//   is_space  the six bytes that the head swallows, and that no saying
+//             starts with: TAB, LF, VT, FF, CR and space;
+//   is_code   a byte that stands for a word;
+//   no_text   a byte that no text holds: a control byte but TAB and LF (so
+//             CR is one), DEL, and a byte that is no word code and not
+//             7-bit (end_of_codes and up).
 constexpr bool is_space(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr bool is_code(int c) {
+    return c >= first_code && c < end_of_codes;
+}
+
+// The bounds of no_text, which the vector loops test byte by byte.
+constexpr int first_printable = 0x20;
+constexpr int del = 0x7F;
+constexpr bool no_text(int c) {
+    return (c < first_printable && c != '\t' && c != '\n') || c == del || c >= end_of_codes;
 }
 
 // The word that a byte of a saying stands for, or nullptr for a byte that
 // stands for itself.
 constexpr const char *word_of(unsigned char byte) {
-    return byte >= first_code && byte < first_code + word_count ? w[byte - first_code] : nullptr;
+    return is_code(byte) ? w[byte - first_code] : nullptr;
 }
 
 // Where a byte stands in a file, for reports: line and column from 1.
@@ -98,59 +130,5 @@ struct head_info {
 // body. A read error shows as ferror(fin).
 std::int16_t read_count(std::FILE *fin, head_info *info);
 
-// How a pass over the body ended: 0 for each stream when all went well,
-// otherwise the errno of the first failed read of fin or write to out. A read
-// error ends the pass; after a failed write the rest is still read, but
-// nothing more is written.
-struct pass_result {
-    int read_error = 0;
-    int write_error = 0;
-};
-
-// Reads fin to its end and writes to out every line whose entry in order is
-// not zero, expanded, each followed by one more LF. Lines at or past
-// available are read and dropped. After a read error, every chosen line that
-// lies wholly before the failing byte has been printed all the same.
-pass_result print_sayings(std::FILE *fin, const std::int16_t *order, std::int16_t available,
-                          std::FILE *out);
-
-// Reads fin to its end and writes every line to out, expanded as
-// print_sayings writes a chosen one, but with no empty line after it: the
-// file as the text that it stands for.
-pass_result expand_sayings(std::FILE *fin, std::FILE *out);
-
-// Reads fin to its end and hands take the body as it comes, in pieces: each
-// piece is part of one line, and line_ends tells that it is the last part,
-// ending just before the line's LF (which it does not hold); an empty line is
-// one empty piece. A last line without LF gets no piece with line_ends set.
-// Returns 0, or the errno of a read error.
-using line_piece_handler = void (*)(void *context, const unsigned char *bytes, std::size_t size,
-                                    bool line_ends);
-int read_lines(std::FILE *fin, line_piece_handler take, void *context);
-
-// What some bytes of a saying hold, for a check: how many bytes fewer their
-// word codes take than the words, and whether any of them is no text: a
-// control byte other than TAB and LF (CR too), DEL, or a byte that is no word
-// code and not 7-bit (0xD8 and up).
-struct byte_summary {
-    std::uint64_t saved = 0;
-    bool odd = false;
-};
-byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size);
-
-// As read_lines, but lines that need no closer look go to plain instead of
-// take, a run of them at a time: their number, their bytes (LFs too) and the
-// bytes their codes save. Such a line ends with an LF, starts with a byte
-// that is not white space and holds no byte that is no text; any other line,
-// and some plain ones, still come to take.
-using plain_lines_handler = void (*)(void *context, std::uint64_t lines, std::uint64_t bytes,
-                                     std::uint64_t saved);
-int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context);
-
-// The print pass reads its file in blocks of this many bytes, except for the
-// first print_small_part bytes, read in blocks of print_small_block: every
-// page of its buffer that a read fills first costs a page fault, which in a
-// run on a small file weighs more than the reads saved.
-constexpr std::size_t print_block_size = 1 << 17;
-constexpr std::size_t print_small_block = 1 << 12;
-constexpr std::size_t print_small_part = 1 << 16;
+// vespik-file's check and unpack take the pass's readers from here.
+#include "print_pass/pass.h"

@@ -182,11 +182,11 @@ TEST(Packer, ARunUndecidedForLongKeepsAShortestParseOfItsOwn) {
         undecided += "hat";
     struct undecided_case {
         std::string text;
-        bool same_bytes;
+        bool same_bytes; // decided before a cut, so both write the one shortest parse
     };
     const undecided_case cases[] = {
         {undecided.substr(0, 4000), true},         // decided at its end, before either cuts
-        {"x " + undecided.substr(0, 8241), false}, // both 4123 bytes, cut apart
+        {"x " + undecided.substr(0, 8241), false}, // 4123 bytes each, cut where each likes
     };
     for (const auto &c : cases) {
         std::string engine = engine_pack(c.text);
@@ -195,9 +195,9 @@ TEST(Packer, ARunUndecidedForLongKeepsAShortestParseOfItsOwn) {
         EXPECT_EQ(engine.size(), shortest);
         EXPECT_EQ(reference.size(), shortest);
         EXPECT_EQ(reference_expand(engine), c.text);
-        EXPECT_EQ(engine == reference, c.same_bytes)
-            << c.text.size() << " bytes: the engine writes " << engine.size() << ", the reference "
-            << reference.size();
+        if (c.same_bytes) {
+            EXPECT_EQ(engine, reference) << c.text.size() << " bytes";
+        }
     }
 }
 

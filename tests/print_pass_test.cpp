@@ -4,7 +4,7 @@
 // with each set of loops that this processor can run, the portable one too.
 
 #include "fault_stream.h"
-#include "print_pass.h"
+#include "print_pass/kernels.h"
 #include "reference.h"
 #include "sayings_file.h"
 #include "streams.h"
@@ -23,7 +23,7 @@ constexpr std::size_t block = print_block_size;
 
 std::vector<const print_pass::kernels *> every_set() {
     std::size_t count = 0;
-    const print_pass::kernels *const *sets = print_pass::usable(&count);
+    const print_pass::kernels *const *sets = print_pass::built_kernels(&count);
     return {sets, sets + count};
 }
 
@@ -34,27 +34,39 @@ std::vector<std::string> every_set_name() {
     return names;
 }
 
-// Each test with the pass forced to one set of loops, named by the parameter.
+// Each test with the pass forced to one set of loops, named by the
+// parameter: every set this build holds, those this processor cannot run
+// reported as skipped.
 class FastPass : public testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        for (const print_pass::kernels *k : every_set())
-            if (k->name == GetParam())
-                print_pass::use(k);
-        ASSERT_EQ(print_pass::in_use().name, GetParam());
+        for (const print_pass::kernels *k : every_set()) {
+            if (k->name != GetParam())
+                continue;
+            if (!print_pass::runnable(*k))
+                GTEST_SKIP() << "this processor lacks one of " << k->needs << ", which " << k->name
+                             << " needs";
+            print_pass::force(k);
+        }
+        ASSERT_EQ(print_pass::chosen().name, GetParam());
     }
     void TearDown() override {
-        print_pass::use(nullptr);
+        print_pass::force(nullptr);
     }
 };
 INSTANTIATE_TEST_SUITE_P(Loops, FastPass, testing::ValuesIn(every_set_name()),
                          [](const auto &info) { return info.param; });
 
-TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLast) {
+TEST(FastPassLoops, ThePortableSetIsAlwaysThereAndLastAndTheFastestRunnableIsChosen) {
     std::vector<const print_pass::kernels *> sets = every_set();
     ASSERT_FALSE(sets.empty());
     EXPECT_STREQ(sets.back()->name, "portable");
-    EXPECT_EQ(&print_pass::in_use(), sets.front());
+    EXPECT_TRUE(print_pass::runnable(*sets.back()));
+    const print_pass::kernels *fastest = nullptr;
+    for (const print_pass::kernels *k : sets)
+        if (fastest == nullptr && print_pass::runnable(*k))
+            fastest = k;
+    EXPECT_EQ(&print_pass::chosen(), fastest);
 }
 
 // A sayings file with its order: the head, then lines of the given bytes.
@@ -160,6 +172,33 @@ sample make_sample(std::mt19937 &random, std::size_t lines, std::size_t longest,
     }
     s.order = random_order(random, count, percent);
     return s;
+}
+
+// Every code in order, adjacent, and the words typed in from the table on
+// paper, not read from w: a word swapped, misspelt or changed in case
+// anywhere in w fails it, and so does a code that a kernel misses.
+TEST_P(FastPass, EveryCodePutsOutItsWordFromTheTable) {
+    // clang-format off
+    const std::string words =
+        /* 0x80 */ "evolution" "the" "theory" "that" "evolutionists" "of" "Evolution" "scientific"
+        /* 0x88 */ "is" "and" "intermediates" "evidence" "to" "for" "because" "not"
+        /* 0x90 */ "would" "from" "religion" "The" "you" "their" "believe" "Evolutionism"
+        /* 0x98 */ "evolutionary" "belief" "are" "proven" "used" "this" "be" "everything"
+        /* 0xA0 */ "themselves" "There" "anything" "creation" "can" "promote" "who" "This"
+        /* 0xA8 */ "God" "Creator" "science" "humans" "merely" "people" "choose" "effort"
+        /* 0xB0 */ "how" "an" "which" "by" "has" "these" "ideas" "world"
+        /* 0xB8 */ "as" "down" "in" "on" "does" "just" "pure" "it"
+        /* 0xC0 */ "know" "then" "more" "when" "so" "with" "much" "good"
+        /* 0xC8 */ "no" "we" "was" "all" "he" "at" "if" "am"
+        /* 0xD0 */ "It" "did" "His" "one" "non" "or" "do" "If";
+    // clang-format on
+    std::string line;
+    for (int code = 0x80; code <= 0xD7; ++code)
+        line += static_cast<char>(code);
+    std::FILE *fin = stream_of("2\n" + line + "\nx\n");
+    outcome got = fast_pass(fin, {1, 0});
+    std::fclose(fin);
+    EXPECT_EQ(got.out, words + "\n\n");
 }
 
 TEST_P(FastPass, MatchesTheReferenceOnGeneratedFiles) {

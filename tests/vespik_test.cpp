@@ -190,19 +190,15 @@ TEST(Choice, WithTheRealClockPrintsOneSayingOfTheFile) {
     EXPECT_TRUE(found) << r.out;
 }
 
-std::vector<std::string> sample_lines() {
+TEST(Choice, AHundredAndTwoSayingsAtPinnedSeconds) {
+    // The choices below were worked out for 102 sayings; each names its number.
     std::vector<std::string> lines;
-    std::string text = read_file(SAMPLE_TEXT);
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-TEST(Choice, TheSampleCollectionAtPinnedSeconds) {
-    auto lines = sample_lines();
-    ASSERT_EQ(lines.size(), 102u); // the choices below were worked out for 102 sayings
-    std::string dir = dir_with(read_file(BUILT_SAMPLE));
+    std::string file = "102\n";
+    for (int k = 0; k < 102; ++k) {
+        file += "\x81 saying " + std::to_string(k) + "\n"; // 0x81: "the"
+        lines.push_back("the saying " + std::to_string(k));
+    }
+    std::string dir = dir_with(file);
     // Saying numbers from a separate model of the generator and the draw.
     struct pinned {
         long long second = 0;

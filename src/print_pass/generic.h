@@ -1,39 +1,50 @@
-#pragma once
-
-// The loops of print_pass.h, written once over the few steps in which the
-// kinds of vector unit differ. Each kernel source includes this and
-// instantiates them for its own steps, compiled for its own instruction set,
-// so that nothing of one set's code is shared with another's: every function
-// here is static, runs only at compile time, or is a template over steps that
-// each source declares in an unnamed namespace (so that its instantiations
-// are its own too); the only call out of them is weights(), built without
-// any set's flags.
+// The loops of kernels.h, written once over a window of 64 bytes that each
+// set of loops supplies. Each set's source includes this inside its own
+// namespace, after bytewise.h and its own window, so that every function
+// here is built for that set's instructions alone and reachable only through
+// its kernels (hence no guard and no includes of its own).
 //
-// Steps (all static member functions of S):
-//   std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs): bit i set
-//     when byte i of the window at p is 0x80 or more, or LF; in *lfs, bit i
-//     set when it is LF;
-//   std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd): bit i
-//     set when byte i of the window at p is LF; in *odd, when it is no text
-//     (see summarize_bytes in sayings_file.h);
-//   byte_summary summarize(const unsigned char *p, std::size_t n): as
-//     summarize_bytes;
-//   a type saved_tally, with add(const unsigned char *p, std::size_t n) for
-//     n up to a window, and total(): the bytes that the codes among all the
-//     bytes added save (saved_by_bytes below where the unit has no faster way);
+// The window (types and functions of the including namespace):
+//   bytes load(const unsigned char *p): the 64 bytes at p;
+//   flags equal(bytes x, unsigned char c), below(bytes x, unsigned char c),
+//     at_least(bytes x, unsigned char c): which bytes of x are c, are less
+//     than c, are c or more (unsigned);
+//   flags either(flags a, flags b): a or b;
+//   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
+//     masked compare where the unit has it);
+//   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
+//   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
+//     a window, and total(): the bytes that the codes among all the bytes
+//     added save (saved_by_bytes where the unit has no faster way);
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
-//     returns the end; may write up to 32 entries past it.
+//     returns the end; may write up to 32 entries past it (list_by_table.h
+//     where the unit has no faster way).
 
-#include "print_pass.h"
+// The steps of a window are always inlined: a call would cost more than
+// they do, and keep their vectors from staying in registers.
 
-#include <cstring>
+// Bit i set when byte i of the window at p is a code or above, or LF; in
+// *lfs, when it is LF.
+[[gnu::always_inline]] inline std::uint64_t marks(const unsigned char *p, std::uint64_t *lfs) {
+    bytes x = load(p);
+    flags lf = equal(x, '\n');
+    *lfs = mask_of(lf);
+    return mask_of(either(at_least(x, first_code), lf));
+}
 
-namespace print_pass {
+// The bytes of x that are no text (no_text in sayings_file.h).
+[[gnu::always_inline]] inline flags no_text_in(bytes x) {
+    flags control = except(except(below(x, first_printable), x, '\t'), x, '\n');
+    return either(either(control, equal(x, del)), at_least(x, end_of_codes));
+}
 
-// Bits below n of a window's mask: those of the bytes in the range.
-static inline std::uint64_t below(std::size_t n) {
-    return n < window ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+// Bit i set when byte i of the window at p is LF; in *odd, when it is no text.
+[[gnu::always_inline]] inline std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
+    bytes x = load(p);
+    flags lf = equal(x, '\n');
+    *odd = mask_of(no_text_in(x));
+    return mask_of(lf);
 }
 
 // Each literal run is copied in one move of run_size bytes, half a window,
@@ -46,13 +57,14 @@ static inline std::uint64_t below(std::size_t n) {
 // itself. Text with no codes gets one every 32 bytes; text with a code every
 // dozen bytes, about one in seventy.
 constexpr std::size_t run_size = 32;
+static_assert(run_size <= slack && 2 * run_size == window);
 
 // The bytes that a window's marks list for that reason; *carry brings the
 // verdict on the last 15 bytes of one window to the first byte of the next.
 // Each 16-bit lane keeps its bits 1 to 15, so every lane is even: taking 1
 // from each sets a top bit that was clear only in an empty lane, even with
 // the borrow that an empty lane passes on to the next.
-static inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry) {
+inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry) {
     constexpr std::uint64_t ones = 0x0001000100010001u;
     constexpr std::uint64_t halves = 0x0000000100000001u; // bytes 0 and 32
     std::uint64_t before = marks & ~ones;
@@ -66,7 +78,7 @@ static inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry
 // The number of bits set: one instruction where the unit has it, otherwise a
 // few in the word itself (not libgcc's call, whose library would cost every
 // run its loading).
-static inline unsigned bits_in(std::uint64_t x) {
+inline unsigned bits_in(std::uint64_t x) {
 #if defined(__POPCNT__) || defined(__aarch64__)
     return static_cast<unsigned>(__builtin_popcountll(x));
 #else
@@ -77,7 +89,6 @@ static inline unsigned bits_in(std::uint64_t x) {
 #endif
 }
 
-template <class S>
 expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
                 std::size_t *lines) {
     std::uint16_t at[chunk + window];
@@ -87,8 +98,8 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
     std::size_t wanted = *lines;
     for (std::size_t i = 0; i < n; i += window) {
         std::uint64_t lfs;
-        std::uint64_t marks = S::marks(p + i, &lfs);
-        std::uint64_t in_range = below(n - i);
+        std::uint64_t marked = marks(p + i, &lfs);
+        std::uint64_t in_range = bits_below(n - i);
         lfs &= in_range;
         std::size_t count = bits_in(lfs);
         if (count >= wanted) {
@@ -96,12 +107,12 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
             for (std::size_t k = 1; k < wanted; ++k)
                 lfs &= lfs - 1;
             n = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
-            in_range = below(n - i);
+            in_range = bits_below(n - i);
             count = wanted;
         }
         wanted -= count;
-        marks |= run_breaks(marks, &carry);
-        listed = S::list(marks & in_range, static_cast<unsigned>(i), listed);
+        marked |= run_breaks(marked, &carry);
+        listed = list(marked & in_range, static_cast<unsigned>(i), listed);
     }
     *lines = wanted;
     // Byte i of the range goes to out + i: out moves on by what each listed
@@ -123,41 +134,23 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
     return {p + n, out + n};
 }
 
-// What each byte value counts for in a summary: the bytes its word saves, 1
-// for a byte that is no text, and 1 for white space.
-struct byte_weights {
-    std::uint8_t saved[256];
-    std::uint8_t odd[256];
-    std::uint8_t space[256];
-};
-const byte_weights &weights();
-
-// A summary a byte at a time, for units with no faster way and for the ends
-// of ranges that fill no vector.
-static inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, std::size_t n) {
-    const byte_weights &w = weights();
-    std::uint64_t saved = 0;
-    unsigned odd = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        saved += w.saved[p[i]];
-        odd |= w.odd[p[i]];
+// Whole windows with the unit, the bytes that fill none a byte at a time.
+// Where the tally goes a byte at a time anyway, so does the whole summary:
+// the same lookups tell which bytes are no text.
+byte_summary summarize(const unsigned char *p, std::size_t n) {
+    if constexpr (std::is_same_v<saved_tally, saved_by_bytes>)
+        return summarize_bytes_one_by_one(p, n);
+    saved_tally tally;
+    std::uint64_t odd = 0;
+    std::size_t i = 0;
+    for (; i + window <= n; i += window) {
+        tally.add(p + i, window);
+        odd |= mask_of(no_text_in(load(p + i)));
     }
-    return {saved, odd != 0};
+    byte_summary tail = summarize_bytes_one_by_one(p + i, n - i);
+    return {tally.total() + tail.saved, odd != 0 || tail.odd};
 }
 
-// The bytes that codes save, a byte at a time. A template over the steps, so
-// that each set's code stays its own.
-template <class S> struct saved_by_bytes {
-    std::uint64_t sum = 0;
-    void add(const unsigned char *p, std::size_t n) {
-        sum += summarize_bytes_one_by_one(p, n).saved;
-    }
-    std::uint64_t total() const {
-        return sum;
-    }
-};
-
-template <class S>
 const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end,
                                  std::size_t *lines, std::uint64_t *saved) {
     *lines = 0;
@@ -169,12 +162,12 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     // The bytes saved are tallied in the same sweep, a window at a time; the
     // bytes tallied of the line that the sweep stops in, from its first byte
     // to the end of the window, are then taken off again.
-    typename S::saved_tally tally;
+    saved_tally tally;
     const unsigned char *tallied = p;
     auto stop = [&] {
         if (*lines != 0)
             *saved =
-                tally.total() - S::summarize(line, static_cast<std::size_t>(tallied - line)).saved;
+                tally.total() - summarize(line, static_cast<std::size_t>(tallied - line)).saved;
         return line;
     };
     for (const unsigned char *at = p; at < end; at += window) {
@@ -182,8 +175,8 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
         tallied = at + (left < window ? left : window);
         tally.add(at, static_cast<std::size_t>(tallied - at));
         std::uint64_t odd;
-        std::uint64_t lfs = S::line_marks(at, &odd);
-        std::uint64_t in_range = below(left);
+        std::uint64_t lfs = line_marks(at, &odd);
+        std::uint64_t in_range = bits_below(left);
         lfs &= in_range;
         odd &= in_range;
         // The line looked at began in this window or before it.
@@ -191,7 +184,7 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
             std::uint64_t from_line = ~std::uint64_t{0} << (line > at ? line - at : 0);
             std::uint64_t ends = lfs & from_line;
             auto lf = static_cast<std::size_t>(ends != 0 ? __builtin_ctzll(ends) : window);
-            if ((odd & from_line & below(lf)) != 0)
+            if ((odd & from_line & bits_below(lf)) != 0)
                 return stop();
             if (ends == 0)
                 break; // it goes on in the next window
@@ -206,48 +199,7 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     return stop();
 }
 
-template <class S> constexpr kernels kernels_of(const char *name) {
-    return {name, expand<S>, S::summarize, plain_lines<S>};
+// The set's kernels; needs comes from the build (VESPIK_NEEDS).
+constexpr kernels kernels_named(const char *name, const char *needs) {
+    return {name, needs, expand, summarize, plain_lines};
 }
-
-// For units with no instruction that packs selected lanes: the offsets of
-// the bits of each byte value, eight 16-bit lanes, and how many there are.
-struct offsets_of_byte {
-    std::uint16_t at[8];
-    std::uint8_t count;
-};
-struct offset_table {
-    offsets_of_byte of[256];
-};
-consteval offset_table make_offset_table() {
-    offset_table t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned k = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            if ((b >> i & 1) != 0)
-                t.of[b].at[k++] = static_cast<std::uint16_t>(i);
-        t.of[b].count = static_cast<std::uint8_t>(k);
-    }
-    return t;
-}
-inline constexpr offset_table offsets = make_offset_table();
-
-// The listing step in plain C++, a byte of the mask at a time: the eight
-// lanes of its entry, each with base added, go out whole as two 64-bit words
-// (base + 7 stays below 2^16, so no lane carries into the next, whatever the
-// byte order).
-static inline std::uint16_t *list_by_table(std::uint64_t mask, unsigned base, std::uint16_t *to) {
-    for (unsigned k = 0; k < 8; ++k, base += 8, mask >>= 8) {
-        const offsets_of_byte &entry = offsets.of[mask & 0xFF];
-        std::uint64_t lanes[2];
-        std::memcpy(lanes, entry.at, sizeof lanes);
-        std::uint64_t add = base * std::uint64_t{0x0001000100010001};
-        lanes[0] += add;
-        lanes[1] += add;
-        std::memcpy(to, lanes, sizeof lanes);
-        to += entry.count;
-    }
-    return to;
-}
-
-} // namespace print_pass

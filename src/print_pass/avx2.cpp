@@ -1,0 +1,107 @@
+// The print pass's loops with AVX2: a window is two 32-byte vectors.
+
+#include "print_pass/kernels.h"
+
+#if defined(VESPIK_AVX_KERNELS)
+#include <immintrin.h>
+
+namespace print_pass::avx2 {
+namespace {
+
+#include "print_pass/bytewise.h"
+
+struct bytes {
+    __m256i a, b;
+};
+using flags = bytes; // a byte is flagged by its top bit
+
+inline bytes load(const unsigned char *p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32))};
+}
+inline flags equal(bytes x, unsigned char c) {
+    __m256i to = _mm256_set1_epi8(static_cast<char>(c));
+    return {_mm256_cmpeq_epi8(x.a, to), _mm256_cmpeq_epi8(x.b, to)};
+}
+inline flags below(bytes x, unsigned char c) {
+    __m256i last = _mm256_set1_epi8(static_cast<char>(c - 1));
+    return {_mm256_cmpeq_epi8(_mm256_min_epu8(x.a, last), x.a),
+            _mm256_cmpeq_epi8(_mm256_min_epu8(x.b, last), x.b)};
+}
+inline flags at_least(bytes x, unsigned char c) {
+    if (c == 0x80)
+        return x;
+    __m256i first = _mm256_set1_epi8(static_cast<char>(c));
+    return {_mm256_cmpeq_epi8(_mm256_max_epu8(x.a, first), x.a),
+            _mm256_cmpeq_epi8(_mm256_max_epu8(x.b, first), x.b)};
+}
+inline flags either(flags a, flags b) {
+    return {_mm256_or_si256(a.a, b.a), _mm256_or_si256(a.b, b.b)};
+}
+inline flags except(flags a, bytes x, unsigned char c) {
+    flags is = equal(x, c);
+    return {_mm256_andnot_si256(is.a, a.a), _mm256_andnot_si256(is.b, a.b)};
+}
+inline std::uint64_t mask_of(flags f) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.a))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.b))} << 32;
+}
+
+// The bytes saved come from one lookup of sixteen entries for each high half
+// of a code, each kept where that half matches; a part of a window, a byte
+// at a time.
+constexpr unsigned first_half = first_code >> 4;
+constexpr unsigned halves = (end_of_codes - first_code + 15) / 16;
+static_assert(first_code % 16 == 0, "a code's high half picks its table");
+struct saved_tally {
+    __m256i table[halves];
+    __m256i sums = _mm256_setzero_si256();
+    std::uint64_t rest = 0;
+    saved_tally() {
+        const byte_weights &w = weights();
+        for (unsigned h = 0; h < halves; ++h)
+            table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(w.saved + first_code + std::size_t{16} * h)));
+    }
+    void add(__m256i x) {
+        const __m256i low_half = _mm256_set1_epi8(0x0F);
+        __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
+        __m256i low = _mm256_and_si256(x, low_half);
+        __m256i saved = _mm256_setzero_si256();
+        for (unsigned h = 0; h < halves; ++h)
+            saved = _mm256_or_si256(
+                saved,
+                _mm256_and_si256(
+                    _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(first_half + h))),
+                    _mm256_shuffle_epi8(table[h], low)));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(saved, _mm256_setzero_si256()));
+    }
+    void add(const unsigned char *p, std::size_t n) {
+        if (n < window) {
+            rest += summarize_bytes_one_by_one(p, n).saved;
+            return;
+        }
+        bytes x = load(p);
+        add(x.a);
+        add(x.b);
+    }
+    std::uint64_t total() const {
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), sums);
+        return rest + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+};
+
+#include "print_pass/x86_lanes.h"
+
+#include "print_pass/list_by_table.h"
+
+#include "print_pass/generic.h"
+
+} // namespace
+} // namespace print_pass::avx2
+
+namespace print_pass {
+extern const kernels avx2_kernels = avx2::kernels_named("avx2", VESPIK_NEEDS);
+} // namespace print_pass
+#endif
