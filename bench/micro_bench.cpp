@@ -1,6 +1,7 @@
 // Microbenchmarks: the choice of sayings near its limit, and the print pass
 // over a stream held in memory, so neither the disk nor the terminal counts.
 
+#include "print_pass/pass.h"
 #include "sayings_file.h"
 #include "selection.h"
 

@@ -129,6 +129,3 @@ struct head_info {
 // Reads the head and returns the count, leaving fin at the first byte of the
 // body. A read error shows as ferror(fin).
 std::int16_t read_count(std::FILE *fin, head_info *info);
-
-// vespik-file's check and unpack take the pass's readers from here.
-#include "print_pass/pass.h"

@@ -1,3 +1,4 @@
+#include "print_pass/pass.h"
 #include "sayings_file.h"
 #include "streams.h"
 
