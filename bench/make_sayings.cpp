@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -100,12 +101,11 @@ int main(int argc, char **argv) {
     static char txt_buffer[write_size];
     std::FILE *cmp = open_for_writing(cmp_path, cmp_buffer);
     std::FILE *txt = open_for_writing(txt_path, txt_buffer);
-    int head = write_head(cmp, count);
-    if (head < 0) {
-        std::fprintf(stderr, "make_sayings: %s: %s\n", cmp_path, std::strerror(errno));
+    if (int cause = write_head(cmp, count); cause != 0) {
+        std::fprintf(stderr, "make_sayings: %s: %s\n", cmp_path, std::strerror(cause));
         return 1;
     }
-    auto written = static_cast<std::uint64_t>(head);
+    std::uint64_t written = std::to_string(count).size() + 1; // the count and its LF
     for (long line = 0; line < count; ++line) {
         // Each line aims at its share of what is left, give or take a half.
         std::uint64_t left = bytes > written ? bytes - written : 0;

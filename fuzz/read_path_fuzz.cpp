@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool has_number = info.has_number;
     // The head takes every byte up to the first of the body, which it puts back.
     bool head_failed = fail <= h.body;
-    if ((std::ferror(fin) != 0) != head_failed)
+    if ((info.read_error != 0) != head_failed)
         finding(target, "read_count met a read error where there is none, or missed one");
     if (head_failed) {
         std::fclose(fin);

@@ -72,8 +72,8 @@ int main(int argc, char **argv) {
 
     head_info head;
     std::int16_t available = read_count(fin, &head);
-    if (std::ferror(fin))
-        return fail_closing(fin, file_name, std::strerror(errno));
+    if (head.read_error != 0)
+        return fail_closing(fin, file_name, std::strerror(head.read_error));
     if (!head.has_number)
         return fail_closing(fin, file_name, "malformed sayings file: no count at its head");
     if (!head_usable(available))

@@ -1,5 +1,7 @@
 #include "sayings_file.h"
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +15,9 @@ bool is_digit(int c) {
 } // namespace
 
 int write_head(std::FILE *out, long count) {
-    return std::fprintf(out, "%ld\n", count);
+    if (std::fprintf(out, "%ld\n", count) >= 0)
+        return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 std::int16_t read_count(std::FILE *fin, head_info *info) {
@@ -22,6 +26,8 @@ std::int16_t read_count(std::FILE *fin, head_info *info) {
     place at;   // where c stands
     auto get = [&] {
         int c = std::getc(fin);
+        if (c == EOF && h.read_error == 0 && std::ferror(fin))
+            h.read_error = errno != 0 ? errno : EIO;
         if (c != EOF) {
             at = next;
             ++h.bytes;

@@ -110,7 +110,7 @@ struct place {
 };
 
 // Writes the head of a file of that many sayings, which the body follows
-// at once. Returns the bytes written, or a negative number as fprintf does.
+// at once. Returns 0, or the errno of the failed write.
 int write_head(std::FILE *out, long count);
 
 // What read_count met in the head, beyond the count itself.
@@ -124,8 +124,9 @@ struct head_info {
     place swallowed_at;          // where they begin
     place body;                  // where the body begins
     std::uint64_t bytes = 0;     // bytes the head took
+    int read_error = 0;          // the errno of a failed read, or 0
 };
 
 // Reads the head and returns the count, leaving fin at the first byte of the
-// body. A read error shows as ferror(fin).
+// body. A read error ends the head: info->read_error says why.
 std::int16_t read_count(std::FILE *fin, head_info *info);

@@ -202,8 +202,8 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
     };
     head_info head;
     auto count = read_count(in, &head);
-    if (std::ferror(in))
-        return read_failed(errno);
+    if (head.read_error != 0)
+        return read_failed(head.read_error);
     int first_after_head = head.written[0] != '\0' ? head.written[0] : peek(in);
     bool body_empty = peek(in) == EOF;
     if (std::ferror(in))

@@ -94,7 +94,7 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
     if (!out.open(why))
         return false;
     std::FILE *to = out.stream();
-    int write_error = write_head(to, sayings) < 0 ? error_or_eio() : 0;
+    int write_error = write_head(to, sayings);
     packer body(to);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const text_source &text = texts[i];

@@ -163,8 +163,8 @@ bool unpack(std::FILE *in, const std::string &name, output_file &out, failure *w
             const std::optional<std::string> &delimiter, const reporter &report) {
     head_info head;
     std::int16_t count = read_count(in, &head);
-    if (std::ferror(in)) {
-        *why = {name, errno, ""};
+    if (head.read_error != 0) {
+        *why = {name, head.read_error, ""};
         return false;
     }
     if (!head.has_number) {
