@@ -318,7 +318,7 @@ file_entries() {
     dir=$(new_dir)
     put "$dir/text" "$text"
     run "$dir" "$tool" pack -d % text
-    expect_run "pack -d %" 0 "$packed" "text:2:12: $control_warning"
+    expect_run "pack -d %" 0 "$packed" "text:2:12: ${control_warning}text: note: 1 entry was joined from several lines into one, and 1 had white space made single blanks: a saying is one line (see ENTRIES SEPARATED BY %% in vespik-file(1))\r\n"
     put "$dir/OUT.CMP" "$packed"
     run "$dir" "$tool" unpack -d % OUT.CMP -o back.txt
     expect_run "unpack -d % -o back.txt" 0 ''
