@@ -92,9 +92,7 @@ struct saved_tally {
     }
 };
 
-#include "print_pass/x86_lanes.h"
-
-#include "print_pass/list_by_table.h"
+#include "print_pass/list_by_bits.h"
 
 #include "print_pass/generic.h"
 

@@ -91,6 +91,8 @@ inline std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to)
     }
     return to + count;
 }
+// A listed byte more costs little to pack, less than a branch on each run's length.
+constexpr bool breaks_runs = true;
 
 #include "print_pass/generic.h"
 

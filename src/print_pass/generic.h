@@ -18,8 +18,12 @@
 //     added save (saved_by_bytes where the unit has no faster way);
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
-//     returns the end; may write up to 32 entries past it (list_by_table.h
-//     where the unit has no faster way).
+//     returns the end; may write up to 32 entries past it (list_by_bits.h
+//     or list_by_table.h where the unit has no packing instruction);
+//   constexpr bool breaks_runs: whether the listing also takes a byte
+//     every 32 or fewer (see run_breaks), where listing is cheap and a
+//     branch on a run's length is not; otherwise a longer run is copied in
+//     a loop.
 
 // The steps of a window are always inlined: a call would cost more than
 // they do, and keep their vectors from staying in registers.
@@ -48,17 +52,20 @@
 }
 
 // Each literal run is copied in one move of run_size bytes, half a window,
-// which one store of a 256-bit unit makes. So that no run is longer, a byte
-// at a multiple of 32 is listed too when none of the 15 bytes before it is,
-// and one 16 bytes later when none of the 15 before it is and the byte 16
-// before it is not listed either. Past a listed byte u, the first multiple
-// of 16 at least 16 bytes on is then listed, unless the byte 16 before it,
-// u itself, is: then the multiple of 32 after it is. Such a byte puts out
-// itself. Text with no codes gets one every 32 bytes; text with a code every
-// dozen bytes, about one in seventy.
+// which one store of a 256-bit unit makes: where the set breaks runs, none
+// is longer; otherwise a loop copies the rare longer one.
 constexpr std::size_t run_size = 32;
 static_assert(run_size <= slack && 2 * run_size == window);
 
+// So that no run is longer than a move, a byte at a multiple of 32 is listed
+// too when none of the 15 bytes before it is, and one 16 bytes later when
+// none of the 15 before it is and the byte 16 before it is not listed
+// either. Past a listed byte u, the first multiple of 16 at least 16 bytes
+// on is then listed, unless the byte 16 before it, u itself, is: then the
+// multiple of 32 after it is. Such a byte puts out itself. Text with no
+// codes gets one every 32 bytes; text with a code every dozen bytes, about
+// one in seventy.
+//
 // The bytes that a window's marks list for that reason; *carry brings the
 // verdict on the last 15 bytes of one window to the first byte of the next.
 // Each 16-bit lane keeps its bits 1 to 15, so every lane is even: taking 1
@@ -75,45 +82,71 @@ inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry) {
     return could & ~(listed_halves << 16);
 }
 
-// The number of bits set: one instruction where the unit has it, otherwise a
-// few in the word itself (not libgcc's call, whose library would cost every
-// run its loading).
-inline unsigned bits_in(std::uint64_t x) {
-#if defined(__POPCNT__) || defined(__aarch64__)
-    return static_cast<unsigned>(__builtin_popcountll(x));
-#else
-    x -= x >> 1 & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>(x * 0x0101010101010101u >> 56);
-#endif
+// Copies the bytes of a run from run + run_size up to stop (and a little
+// past it), run_size at a time: the first move is the caller's.
+[[gnu::always_inline]] inline void copy_long_run(char *out, const unsigned char *p, std::size_t run,
+                                                 std::size_t stop) {
+    for (std::size_t k = run + run_size; k < stop; k += run_size) {
+        std::memcpy(out + k, p + k, run_size);
+        // Not a call to memcpy: the run is short, and a call costs more than it.
+        __asm__("" : "+r"(k));
+    }
 }
 
-expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
-                std::size_t *lines) {
-    std::uint16_t at[chunk + window];
-    std::uint16_t *listed = at;
+// Lists the marked bytes of the *n bytes at p from at on; returns the
+// list's end. With counted, it stops after the LF that ends the
+// *wanted-th line (*n is then cut there) and takes the LFs passed off
+// *wanted; without, the range holds fewer LFs than *wanted, so each window
+// only adds its LFs to a count, with no branch on it.
+template <bool counted>
+[[gnu::always_inline]] inline std::uint16_t *list_range(const unsigned char *p, std::size_t *n,
+                                                        std::uint16_t *at, std::size_t *wanted) {
+    std::size_t left = *wanted;
+    std::size_t end = *n;
+    std::size_t passed = 0;
     std::uint64_t carry = 0;
-    // In a register: the lists' vector stores may alias anything.
-    std::size_t wanted = *lines;
-    for (std::size_t i = 0; i < n; i += window) {
+    for (std::size_t i = 0; i < end; i += window) {
         std::uint64_t lfs;
         std::uint64_t marked = marks(p + i, &lfs);
-        std::uint64_t in_range = bits_below(n - i);
+        std::uint64_t in_range = bits_below(end - i);
         lfs &= in_range;
         std::size_t count = bits_in(lfs);
-        if (count >= wanted) {
-            // The last line wanted ends in this window: the range ends after its LF.
-            for (std::size_t k = 1; k < wanted; ++k)
-                lfs &= lfs - 1;
-            n = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
-            in_range = bits_below(n - i);
-            count = wanted;
+        if constexpr (counted) {
+            if (count >= left) {
+                // The last line wanted ends in this window: the range ends after its LF.
+                for (std::size_t k = 1; k < left; ++k)
+                    lfs &= lfs - 1;
+                end = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+                in_range = bits_below(end - i);
+                count = left;
+            }
+            left -= count;
+        } else {
+            passed += count;
         }
-        wanted -= count;
-        marked |= run_breaks(marked, &carry);
-        listed = list(marked & in_range, static_cast<unsigned>(i), listed);
+        if constexpr (breaks_runs)
+            marked |= run_breaks(marked, &carry);
+        at = list(marked & in_range, static_cast<unsigned>(i), at);
     }
+    *n = end;
+    *wanted = left - passed;
+    return at;
+}
+
+// g++ would gather the eight offsets that list_by_bits.h stores a half
+// into one vector, through more steps than the stores it saves.
+#if defined(__GNUC__) && !defined(__clang__) && defined(PRINT_PASS_LIST_BY_BITS)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+expanded
+expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
+       std::size_t *lines) {
+    std::uint16_t at[chunk + window];
+    // In a register: the lists' stores may alias anything.
+    std::size_t wanted = *lines;
+    // A range of n bytes holds at most n LFs.
+    std::uint16_t *listed =
+        wanted > n ? list_range<false>(p, &n, at, &wanted) : list_range<true>(p, &n, at, &wanted);
     *lines = wanted;
     // Byte i of the range goes to out + i: out moves on by what each listed
     // byte puts out beyond one byte, so that every address comes from an
@@ -126,11 +159,15 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
         std::size_t marked = *a;
         unsigned char byte = p[marked];
         std::memcpy(out + run, p + run, run_size);
+        if (!breaks_runs && marked - run > run_size) [[unlikely]]
+            copy_long_run(out, p, run, marked);
         std::memcpy(out + marked, table.text[byte], piece);
         out += table.length[byte] - 1;
         run = marked + 1;
     }
     std::memcpy(out + run, p + run, run_size);
+    if (!breaks_runs && n - run > run_size)
+        copy_long_run(out, p, run, n);
     return {p + n, out + n};
 }
 

@@ -7,12 +7,12 @@
 // held against the same reference.
 //
 // A chunk of bytes is expanded in two steps: first the offset of every byte
-// of first_code or more, of every LF and of a byte every 32 bytes or fewer
-// where they are further apart is listed, with no branch that the data
-// decides; then one step per listed byte copies the literal run before it in
-// one move of 32 bytes (run_size, in generic.h) and puts what the byte
-// stands for in one piece-wide move from a padded table. The bytes listed to
-// keep runs within that move put out themselves.
+// of first_code or more and of every LF is listed, with no branch that the
+// data decides in the common case; then one step per listed byte copies the
+// literal run before it in one move of 32 bytes (run_size, in generic.h; a
+// loop for the rare longer run, or, in sets that list cheaply, a byte every
+// 32 or fewer listed too, which puts out itself) and puts what the byte
+// stands for in one piece-wide move from a padded table.
 
 #include "print_pass/pass.h"
 #include "sayings_file.h"
@@ -25,7 +25,7 @@
 namespace print_pass {
 
 constexpr std::size_t window = 64;
-constexpr std::size_t chunk = 4096; // bytes expanded in one go: offsets fit 16 bits
+constexpr std::size_t chunk = 8192; // bytes expanded in one go: offsets fit 16 bits
 constexpr std::size_t slack = 128;  // bytes read, and written, past the end of a range
 // Bytes that one byte can put out at most: a word, or an LF put out twice.
 constexpr std::size_t longest = longest_word > 2 ? longest_word : 2;

@@ -14,8 +14,11 @@ namespace {
 // The pass works on whole blocks. A run of unchosen lines is skipped with one
 // memchr a line; a run of chosen ones is expanded as one range, in chunks,
 // its LFs put out twice (the line's own and the empty line after it). The
-// buffers are static: no memory grows with the file.
-constexpr std::size_t out_size = 1 << 17;
+// buffers are static: no memory grows with the file. Output is flushed at
+// 64 KiB, so that a block of nothing but the longest word's code, which
+// fills the buffer to the flush mark and a chunk's expansion past it,
+// still leaves the process well below 2 MiB.
+constexpr std::size_t out_size = 1 << 16;
 using print_pass::chunk;
 using print_pass::slack;
 
