@@ -188,34 +188,34 @@ byte_summary summarize(const unsigned char *p, std::size_t n) {
     return {tally.total() + tail.saved, odd != 0 || tail.odd};
 }
 
-const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end,
-                                 std::size_t *lines, std::uint64_t *saved) {
-    *lines = 0;
-    *saved = 0;
+const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end, std::size_t most,
+                                 plain_run *run) {
+    *run = {};
     const unsigned char *line = p; // the first byte of the line looked at
     const byte_weights &w = weights();
-    if (line == end || w.space[*line] != 0)
+    if (most == 0 || line == end || w.space[*line] != 0)
         return line;
-    // The bytes saved are tallied in the same sweep, a window at a time; the
-    // bytes tallied of the line that the sweep stops in, from its first byte
-    // to the end of the window, are then taken off again.
+    // The bytes saved are tallied in the same sweep, a window at a time; at
+    // each LF, what the window holds after it is taken off again, which
+    // gives the saved bytes up to the LF, and so each line's own.
     saved_tally tally;
-    const unsigned char *tallied = p;
+    std::uint64_t line_saved = 0; // saved before line
     auto stop = [&] {
-        if (*lines != 0)
-            *saved =
-                tally.total() - summarize(line, static_cast<std::size_t>(tallied - line)).saved;
+        run->saved = line_saved;
         return line;
     };
     for (const unsigned char *at = p; at < end; at += window) {
         auto left = static_cast<std::size_t>(end - at);
-        tallied = at + (left < window ? left : window);
-        tally.add(at, static_cast<std::size_t>(tallied - at));
+        std::size_t tallied = left < window ? left : window;
+        tally.add(at, tallied);
         std::uint64_t odd;
         std::uint64_t lfs = line_marks(at, &odd);
         std::uint64_t in_range = bits_below(left);
         lfs &= in_range;
         odd &= in_range;
+        // Most windows hold no LF and nothing odd: no more to do there.
+        if ((lfs | odd) == 0) [[likely]]
+            continue;
         // The line looked at began in this window or before it.
         for (;;) {
             std::uint64_t from_line = ~std::uint64_t{0} << (line > at ? line - at : 0);
@@ -225,9 +225,14 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
                 return stop();
             if (ends == 0)
                 break; // it goes on in the next window
-            ++*lines;
+            std::uint64_t saved = tally.total() - summarize(at + lf, tallied - lf).saved;
+            std::uint64_t length = static_cast<std::uint64_t>(at + lf - line) + saved - line_saved;
+            run->shortest = run->lines == 0 || length < run->shortest ? length : run->shortest;
+            run->longest = length > run->longest ? length : run->longest;
+            ++run->lines;
+            line_saved = saved;
             line = at + lf + 1;
-            if (line == end || w.space[*line] != 0)
+            if (run->lines == most || line == end || w.space[*line] != 0)
                 return stop();
             if (lf == window - 1)
                 break; // the next line begins the next window
@@ -236,7 +241,21 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     return stop();
 }
 
+// The offset of the first byte of the n at p that is no text, or n.
+std::size_t first_odd(const unsigned char *p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + window <= n; i += window) {
+        std::uint64_t odd = mask_of(no_text_in(load(p + i)));
+        if (odd != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(odd));
+    }
+    const byte_weights &w = weights();
+    while (i < n && w.odd[p[i]] == 0)
+        ++i;
+    return i;
+}
+
 // The set's kernels; needs comes from the build (VESPIK_NEEDS).
 constexpr kernels kernels_named(const char *name, const char *needs) {
-    return {name, needs, expand, summarize, plain_lines};
+    return {name, needs, expand, summarize, plain_lines, first_odd};
 }

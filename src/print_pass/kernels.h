@@ -81,11 +81,14 @@ struct kernels {
     byte_summary (*summarize)(const unsigned char *p, std::size_t n);
     // From p, the first byte of a line, past every line that ends before
     // end and needs no closer look (see read_lines in pass.h), stopping at
-    // the first line that does or that ends at or past end. *lines is set to
-    // the number of lines passed and *saved to the bytes that their codes
-    // save. Reads up to slack bytes past end.
+    // the first line that does or that ends at or past end, or after most
+    // lines. run is set to what the lines passed hold, but their bytes.
+    // Reads up to slack bytes past end.
     const unsigned char *(*plain_lines)(const unsigned char *p, const unsigned char *end,
-                                        std::size_t *lines, std::uint64_t *saved);
+                                        std::size_t most, plain_run *run);
+    // The offset of the first of the n bytes at p that is no text (no_text
+    // in sayings_file.h), or n; reads none past them.
+    std::size_t (*first_odd)(const unsigned char *p, std::size_t n);
 };
 
 // Every set this build holds, fastest first, whether this processor runs it
