@@ -63,7 +63,10 @@ struct saved_tally {
             table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
                 reinterpret_cast<const __m128i *>(w.saved + first_code + std::size_t{16} * h)));
     }
-    void add(__m256i x) {
+    // What each byte added last saves, when it was a whole window; else its bytes.
+    __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const unsigned char *last_bytes = nullptr;
+    __m256i saved_of(__m256i x) const {
         const __m256i low_half = _mm256_set1_epi8(0x0F);
         __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
         __m256i low = _mm256_and_si256(x, low_half);
@@ -74,16 +77,38 @@ struct saved_tally {
                 _mm256_and_si256(
                     _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(first_half + h))),
                     _mm256_shuffle_epi8(table[h], low)));
-        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(saved, _mm256_setzero_si256()));
+        return saved;
     }
     void add(const unsigned char *p, std::size_t n) {
         if (n < window) {
             rest += summarize_bytes_one_by_one(p, n).saved;
+            last_bytes = p;
             return;
         }
+        last_bytes = nullptr;
         bytes x = load(p);
-        add(x.a);
-        add(x.b);
+        last[0] = saved_of(x.a);
+        last[1] = saved_of(x.b);
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[0], _mm256_setzero_si256()));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[1], _mm256_setzero_si256()));
+    }
+    std::uint64_t last_upto(std::size_t n) const {
+        if (last_bytes != nullptr)
+            return summarize_bytes_one_by_one(last_bytes, n).saved;
+        // The lanes below n kept: a byte's index against n.
+        const __m256i index =
+            _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        __m256i to = _mm256_set1_epi8(static_cast<char>(n));
+        __m256i second = _mm256_set1_epi8(static_cast<char>(n < 32 ? 0 : n - 32));
+        __m256i kept = _mm256_add_epi64(
+            _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(to, index), last[0]),
+                            _mm256_setzero_si256()),
+            _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(second, index), last[1]),
+                            _mm256_setzero_si256()));
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), kept);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
     std::uint64_t total() const {
         alignas(32) std::uint64_t lanes[4];

@@ -39,8 +39,18 @@ inline byte_summary summarize_bytes_one_by_one(const unsigned char *p, std::size
 // with no faster way.
 struct saved_by_bytes {
     std::uint64_t sum = 0;
+    const unsigned char *last = nullptr; // the bytes added last
     void add(const unsigned char *p, std::size_t n) {
         sum += summarize_bytes_one_by_one(p, n).saved;
+        last = p;
+    }
+    // What the first n bytes added last save.
+    std::uint64_t last_upto(std::size_t n) const {
+        const byte_weights &w = weights();
+        std::uint64_t saved = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            saved += w.saved[last[i]];
+        return saved;
     }
     std::uint64_t total() const {
         return sum;

@@ -14,8 +14,9 @@
 //     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
-//     a window, and total(): the bytes that the codes among all the bytes
-//     added save (saved_by_bytes where the unit has no faster way);
+//     a window, total(): the bytes that the codes among all the bytes added
+//     save, and last_upto(k): those of the first k bytes added last
+//     (saved_by_bytes where the unit has no faster way);
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
 //     returns the end; may write up to 32 entries past it (list_by_bits.h
@@ -195,9 +196,9 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     const byte_weights &w = weights();
     if (most == 0 || line == end || w.space[*line] != 0)
         return line;
-    // The bytes saved are tallied in the same sweep, a window at a time; at
-    // each LF, what the window holds after it is taken off again, which
-    // gives the saved bytes up to the LF, and so each line's own.
+    // The bytes saved are tallied in the same sweep, a window at a time. In
+    // a window where a line ends, the tally before it and what the window's
+    // bytes before each LF save give each line's own.
     saved_tally tally;
     std::uint64_t line_saved = 0; // saved before line
     auto stop = [&] {
@@ -207,15 +208,19 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     for (const unsigned char *at = p; at < end; at += window) {
         auto left = static_cast<std::size_t>(end - at);
         std::size_t tallied = left < window ? left : window;
-        tally.add(at, tallied);
         std::uint64_t odd;
         std::uint64_t lfs = line_marks(at, &odd);
         std::uint64_t in_range = bits_below(left);
         lfs &= in_range;
         odd &= in_range;
         // Most windows hold no LF and nothing odd: no more to do there.
-        if ((lfs | odd) == 0) [[likely]]
+        if ((lfs | odd) == 0) [[likely]] {
+            tally.add(at, tallied);
             continue;
+        }
+        tally.add(at, tallied);
+        std::uint64_t before = tally.total() - tally.last_upto(tallied); // the window's
+
         // The line looked at began in this window or before it.
         for (;;) {
             std::uint64_t from_line = ~std::uint64_t{0} << (line > at ? line - at : 0);
@@ -225,7 +230,7 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
                 return stop();
             if (ends == 0)
                 break; // it goes on in the next window
-            std::uint64_t saved = tally.total() - summarize(at + lf, tallied - lf).saved;
+            std::uint64_t saved = before + tally.last_upto(lf);
             std::uint64_t length = static_cast<std::uint64_t>(at + lf - line) + saved - line_saved;
             run->shortest = run->lines == 0 || length < run->shortest ? length : run->shortest;
             run->longest = length > run->longest ? length : run->longest;
