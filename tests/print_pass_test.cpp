@@ -317,6 +317,13 @@ TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
             c.odd ? bytes.size() - 1 : bytes.size())
             << c.bytes;
     }
+    // Every byte value, filling whole windows, so that the vector loops meet each.
+    for (int b = 0; b < 256; ++b) {
+        std::string run(130, static_cast<char>(b));
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(run.data()), run.size());
+        EXPECT_EQ(got.saved, reference_expand(run).size() - run.size()) << "byte " << b;
+    }
     // Every length up to a few windows, so that each way of ending a range is met;
     // one odd byte goes at each place in turn.
     std::mt19937 random(3);

@@ -48,11 +48,12 @@ inline std::uint64_t mask_of(flags f) {
 }
 
 // The bytes saved come from one lookup of sixteen entries for each high half
-// of a code, each kept where that half matches; a part of a window, a byte
-// at a time.
-constexpr unsigned first_half = first_code >> 4;
+// of a code, by its low half, the six results then picked by the bits of the
+// high half (a tree of blends keyed on bits 4, 5 and 6); a part of a window,
+// a byte at a time.
 constexpr unsigned halves = (end_of_codes - first_code + 15) / 16;
-static_assert(first_code % 16 == 0, "a code's high half picks its table");
+static_assert(first_code == 0x80 && halves == 6 && end_of_codes <= 0xE0,
+              "the codes are the high halves 8 to 13, which bits 4 to 6 tell apart");
 struct saved_tally {
     __m256i table[halves];
     __m256i sums = _mm256_setzero_si256();
@@ -67,17 +68,21 @@ struct saved_tally {
     __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
     const unsigned char *last_bytes = nullptr;
     __m256i saved_of(__m256i x) const {
-        const __m256i low_half = _mm256_set1_epi8(0x0F);
-        __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
-        __m256i low = _mm256_and_si256(x, low_half);
-        __m256i saved = _mm256_setzero_si256();
+        // With the top bit turned over, a byte below 0x80 looks up nothing.
+        __m256i index = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
+        __m256i t[halves];
         for (unsigned h = 0; h < halves; ++h)
-            saved = _mm256_or_si256(
-                saved,
-                _mm256_and_si256(
-                    _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(first_half + h))),
-                    _mm256_shuffle_epi8(table[h], low)));
-        return saved;
+            t[h] = _mm256_shuffle_epi8(table[h], index);
+        // A blend takes each byte's top bit: bits 4, 5 and 6 of x moved there.
+        __m256i bit4 = _mm256_slli_epi16(x, 3);
+        __m256i bit5 = _mm256_slli_epi16(x, 2);
+        __m256i bit6 = _mm256_slli_epi16(x, 1);
+        __m256i rows01 = _mm256_blendv_epi8(t[0], t[1], bit4);
+        __m256i rows23 = _mm256_blendv_epi8(t[2], t[3], bit4);
+        __m256i rows45 = _mm256_blendv_epi8(t[4], t[5], bit4);
+        __m256i saved = _mm256_blendv_epi8(_mm256_blendv_epi8(rows01, rows23, bit5), rows45, bit6);
+        // From 0xE0 up (-32 and up as signed bytes) no byte saves anything.
+        return _mm256_and_si256(saved, _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), x));
     }
     void add(const unsigned char *p, std::size_t n) {
         if (n < window) {
