@@ -57,6 +57,9 @@ static_assert(first_code == 0x80 && halves == 6 && end_of_codes <= 0xE0,
 struct saved_tally {
     __m256i table[halves];
     __m256i sums = _mm256_setzero_si256();
+    // What each byte added last saves, when it was a whole window; else its bytes.
+    __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const unsigned char *last_bytes = nullptr;
     std::uint64_t rest = 0;
     saved_tally() {
         const byte_weights &w = weights();
@@ -64,9 +67,6 @@ struct saved_tally {
             table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
                 reinterpret_cast<const __m128i *>(w.saved + first_code + std::size_t{16} * h)));
     }
-    // What each byte added last saves, when it was a whole window; else its bytes.
-    __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-    const unsigned char *last_bytes = nullptr;
     __m256i saved_of(__m256i x) const {
         // With the top bit turned over, a byte below 0x80 looks up nothing.
         __m256i index = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
