@@ -48,8 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (summary.bytes != file.size())
         finding(target, "the summary does not count every byte of the file");
 
-    // unpack once with every set of the print pass's loops that the processor has.
+    // The shortest and longest saying the count covers, each line expanded on its own.
     reference_head head = reference_scan_head(file);
+    std::uint64_t shortest = UINT64_MAX, longest = 0;
+    if (head.has_number && head.count >= 1) {
+        std::string_view body = std::string_view(file).substr(head.body);
+        std::size_t from = 0;
+        for (std::int32_t line = 0; line < head.count && from < body.size(); ++line) {
+            std::size_t lf = std::min(body.find('\n', from), body.size());
+            std::uint64_t length = reference_expand(body.substr(from, lf - from)).size();
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+            from = lf + 1;
+        }
+    }
+    if (summary.shortest != shortest || summary.longest != longest)
+        finding(target, "the summary's lengths are not those of the sayings the count covers");
+
+    // unpack once with every set of the print pass's loops that the processor has.
     std::string expected = reference_expand(std::string_view(file).substr(head.body));
     std::size_t sets = 0;
     const print_pass::kernels *const *set = print_pass::built_kernels(&sets);

@@ -115,8 +115,8 @@ TEST(BigFiles, AFilePast2GiBIsReadToItsEnd) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "VESPIK.CMP:3:1: warning: control byte 0x00 (NUL) in the saying: vespik "
                      "prints it as it is, and a terminal does not show it as text\n"
-                     "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; 0 "
-                     "problems, 0 notes, 1 warning\n");
+                     "VESPIK.CMP: 3 sayings, 2147483665 bytes, 14 bytes saved by word codes; "
+                     "sayings of 4 to 2147483648 bytes; 0 problems, 0 notes, 1 warning\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     // Sparse, but 2 GiB to whatever copies or reads the temporary directory.

@@ -312,6 +312,17 @@ TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
             summarize_bytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
         EXPECT_EQ(got.odd, c.odd) << c.bytes;
         EXPECT_EQ(got.saved, reference_expand(bytes).size() - bytes.size()) << c.bytes;
+        EXPECT_EQ(
+            first_no_text(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()),
+            c.odd ? bytes.size() - 1 : bytes.size())
+            << c.bytes;
+    }
+    // Every byte value, filling whole windows, so that the vector loops meet each.
+    for (int b = 0; b < 256; ++b) {
+        std::string run(130, static_cast<char>(b));
+        byte_summary got =
+            summarize_bytes(reinterpret_cast<const unsigned char *>(run.data()), run.size());
+        EXPECT_EQ(got.saved, reference_expand(run).size() - run.size()) << "byte " << b;
     }
     // Every length up to a few windows, so that each way of ending a range is met;
     // one odd byte goes at each place in turn.
@@ -326,9 +337,10 @@ TEST_P(FastPass, SummarizesWhatBytesSaveAndWhetherAnyIsNoText) {
         for (std::size_t at = 0; at < n; at += 1 + at / 10) {
             std::string marked = part;
             marked[at] = '\x01';
-            EXPECT_TRUE(
-                summarize_bytes(reinterpret_cast<const unsigned char *>(marked.data()), n).odd)
-                << n << ", odd byte at " << at;
+            auto *data = reinterpret_cast<const unsigned char *>(marked.data());
+            EXPECT_TRUE(summarize_bytes(data, n).odd) << n << ", odd byte at " << at;
+            EXPECT_EQ(first_no_text(data, n), at) << n;
+            EXPECT_EQ(first_no_text(data + at + 1, n - at - 1), n - at - 1) << n << ", past " << at;
         }
     }
 }
@@ -341,6 +353,7 @@ struct handed_lines {
     std::size_t next = 0; // the number of the next line
     std::size_t plain_lines = 0, plain_bytes = 0, plain_saved = 0;
     std::vector<std::size_t> plain_first; // the first line of each run
+    std::vector<plain_run> runs;
 };
 
 void take_into(void *context, const unsigned char *bytes, std::size_t size, bool line_ends) {
@@ -352,14 +365,15 @@ void take_into(void *context, const unsigned char *bytes, std::size_t size, bool
     }
 }
 
-void plain_into(void *context, std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
+void plain_into(void *context, const plain_run &run) {
     auto *h = static_cast<handed_lines *>(context);
     EXPECT_TRUE(h->line.empty()) << "plain lines within a line";
     h->plain_first.push_back(h->next);
-    h->next += lines;
-    h->plain_lines += lines;
-    h->plain_bytes += bytes;
-    h->plain_saved += saved;
+    h->runs.push_back(run);
+    h->next += run.lines;
+    h->plain_lines += run.lines;
+    h->plain_bytes += run.bytes;
+    h->plain_saved += run.saved;
 }
 
 bool needs_a_look(const std::string &line) { // with its LF
@@ -396,8 +410,27 @@ TEST_P(FastPass, ReadsLinesNeedingALookWholeAndCountsTheRest) {
             body += "open last line";
         std::FILE *fin = stream_of(body);
         handed_lines h;
-        EXPECT_EQ(read_lines(fin, take_into, plain_into, &h), 0);
+        // Runs split at a line within them, at one past the last, or nowhere.
+        std::uint64_t split_at = repeat == 0   ? count / 3
+                                 : repeat == 3 ? count
+                                 : repeat == 4 ? 5
+                                               : UINT64_MAX;
+        EXPECT_EQ(read_lines(fin, take_into, plain_into, &h, split_at), 0);
         std::fclose(fin);
+        // Each run's lengths are those of its lines expanded, and none holds the split.
+        for (std::size_t r = 0; r < h.runs.size(); ++r) {
+            std::size_t first = h.plain_first[r];
+            const plain_run &run = h.runs[r];
+            EXPECT_FALSE(first < split_at && first + run.lines > split_at) << "run from " << first;
+            std::size_t shortest = SIZE_MAX, longest = 0;
+            for (std::size_t i = first; i < first + run.lines && i < lines.size(); ++i) {
+                std::size_t length = reference_expand(lines[i]).size() - 1;
+                shortest = std::min(shortest, length);
+                longest = std::max(longest, length);
+            }
+            EXPECT_EQ(run.shortest, shortest) << "run from " << first;
+            EXPECT_EQ(run.longest, longest) << "run from " << first;
+        }
         std::size_t taken_bytes = 0;
         for (const auto &[number, line] : h.taken) {
             ASSERT_LT(number, lines.size());

@@ -2,11 +2,11 @@
 // they find is checked as findings (pack's as vespik-file words them, check's
 // as LINE:COLUMN) and summary fields; how main words the rest is the
 // end-to-end suite's concern.
+#include "changing_stream.h"
 #include "fixtures.h"
 #include "reference.h"
 #include "reference_packer.h"
 #include "sayings_file.h"
-#include "changing_stream.h"
 #include "streams.h"
 #include "vespik_file.h"
 #include "word_pieces.h"
@@ -24,13 +24,14 @@ namespace vespik_file {
 
 bool operator==(const check_summary &a, const check_summary &b) {
     return a.sayings == b.sayings && a.bytes == b.bytes && a.saved == b.saved &&
-           a.problems == b.problems && a.notes == b.notes && a.warnings == b.warnings;
+           a.shortest == b.shortest && a.longest == b.longest && a.problems == b.problems &&
+           a.notes == b.notes && a.warnings == b.warnings;
 }
 
 void PrintTo(const check_summary &s, std::ostream *os) {
     *os << "{sayings " << s.sayings << ", bytes " << s.bytes << ", saved " << s.saved
-        << ", problems " << s.problems << ", notes " << s.notes << ", warnings " << s.warnings
-        << "}";
+        << ", shortest " << s.shortest << ", longest " << s.longest << ", problems " << s.problems
+        << ", notes " << s.notes << ", warnings " << s.warnings << "}";
 }
 
 } // namespace vespik_file
@@ -615,83 +616,206 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
                      .bytes =
                          std::to_string(n + 1).size() + 1 + 4 * static_cast<std::uint64_t>(n) + 2,
                      .saved = 0,
+                     .shortest = 1,
+                     .longest = 3,
                      .problems = static_cast<std::uint64_t>(n),
                      .notes = 0};
         return c;
     };
+    // The lengths when the count covers no line.
+    constexpr std::uint64_t none = UINT64_MAX;
     const check_case cases[] = {
         {"3\na \x80\nb\nc\n",
          "",
-         {.sayings = 3, .bytes = 10, .saved = 8, .problems = 0, .notes = 0}},
+         {.sayings = 3,
+          .bytes = 10,
+          .saved = 8,
+          .shortest = 1,
+          .longest = 11,
+          .problems = 0,
+          .notes = 0}},
         {"",
          "1:1: problem: the file is empty: vespik needs a count at its head\n",
-         {.sayings = 0, .bytes = 0, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 0,
+          .bytes = 0,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {" \n\t",
          "2:2: problem: the file holds only white space: vespik needs a count at its head\n",
-         {.sayings = 0, .bytes = 3, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 0,
+          .bytes = 3,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"\n abc\n",
          "2:2: problem: no count at its head: vespik refuses a file that does not start "
          "with a number; it looks like a text: make a sayings file of it with vespik-file pack\n",
-         {.sayings = 0, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 0,
+          .bytes = 6,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"\x01\x02\n",
          "1:1: problem: no count at its head: vespik refuses a file that does not start "
          "with a number\n",
-         {.sayings = 0, .bytes = 3, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 0,
+          .bytes = 3,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"0\na\nb\n",
          "1:1: problem: the count 0 is below 1: vespik refuses the file\n",
-         {.sayings = 2, .bytes = 6, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 6,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"-2\na\nb\n",
          "1:1: problem: the count -2 is below 1: vespik refuses the file\n",
-         {.sayings = 2, .bytes = 7, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 7,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"65539\na\nb\nc\n",
          "1:1: problem: the count 65539 does not fit in 16 bits: vespik reads it as 3\n",
-         {.sayings = 3, .bytes = 12, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 3,
+          .bytes = 12,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 1,
+          .notes = 0}},
         {"65537\na\n",
          "1:1: problem: the count 65537 does not fit in 16 bits: vespik reads it as 1\n"
          "1:1: note: the count is 1: vespik never prints the last saying left, so it "
          "prints nothing\n",
-         {.sayings = 1, .bytes = 8, .saved = 0, .problems = 1, .notes = 1}},
+         {.sayings = 1,
+          .bytes = 8,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 1,
+          .notes = 1}},
         {"32768\na\nb\n",
          "1:1: problem: the count 32768 does not fit in 16 bits: vespik reads it as "
          "-32768, which is below 1, so vespik refuses the file\n",
-         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 10,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"32767\na\nb\n",
          "1:1: problem: the count 32767 is more than the 2 lines of sayings: when vespik chooses "
          "one of sayings 3 to 32767 it prints nothing, so fewer sayings appear than asked for; "
          "pack the file again from its text\n",
-         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 10,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 1,
+          .notes = 0}},
         {"-32768\na\nb\n",
          "1:1: problem: the count -32768 is below 1: vespik refuses the file\n",
-         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 11,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"-32769\na\nb\n",
          "1:1: problem: the count -32769 does not fit in 16 bits: vespik reads it as 32767\n"
          "1:1: problem: the count 32767 is more than the 2 lines of sayings: when vespik chooses "
          "one of sayings 3 to 32767 it prints nothing, so fewer sayings appear than asked for; "
          "pack the file again from its text\n",
-         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 2, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 11,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 2,
+          .notes = 0}},
         {"5\n\x93\nb\n",
          "1:1: problem: the count 5 is more than the 2 lines of sayings: when vespik chooses one "
          "of sayings 3 to 5 it prints nothing, so fewer sayings appear than asked for; pack the "
          "file again from its text\n",
-         {.sayings = 2, .bytes = 6, .saved = 2, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 6,
+          .saved = 2,
+          .shortest = 1,
+          .longest = 3,
+          .problems = 1,
+          .notes = 0}},
         {"2\na\nb\nc\nd\n",
          "4:1: problem: this line and the 1 line after it lie past the count 2 at the "
          "head: vespik never prints them\n",
-         {.sayings = 4, .bytes = 10, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 4,
+          .bytes = 10,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 1,
+          .notes = 0}},
+        // The lengths are of the lines the count covers only; the plain run stops at it.
+        {"2\nab\nabc\nabcdef\nq\n",
+         "4:1: problem: this line and the 1 line after it lie past the count 2 at the "
+         "head: vespik never prints them\n",
+         {.sayings = 4,
+          .bytes = 18,
+          .saved = 0,
+          .shortest = 2,
+          .longest = 3,
+          .problems = 1,
+          .notes = 0}},
         {"2\nb\n",
          "1:1: problem: the count 2 is more than the 1 line of sayings: when vespik chooses "
          "saying 2 it prints nothing, so fewer sayings appear than asked for; pack the file "
          "again from its text\n",
-         {.sayings = 1, .bytes = 4, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 1,
+          .bytes = 4,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 1,
+          .notes = 0}},
         {"1\na\n",
          "1:1: note: the count is 1: vespik never prints the last saying left, so it "
          "prints nothing\n",
-         {.sayings = 1, .bytes = 4, .saved = 0, .problems = 0, .notes = 1}},
+         {.sayings = 1,
+          .bytes = 4,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 0,
+          .notes = 1}},
         // One finding for a line, however many such bytes it holds.
         {"2\na\xd8\xff\nb\n",
          "2:2: problem: byte 0xD8 and 1 more byte of the line are no word codes (those are 0x80 "
          "to 0xD7): vespik prints them as they are\n",
-         {.sayings = 2, .bytes = 8, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 2,
+          .bytes = 8,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 3,
+          .problems = 1,
+          .notes = 0}},
         // What a line holds, in the order of its columns, though found in another.
         {"2\n\xff\r\xd8\x08\r\xfe\nb\n",
          "2:1: problem: byte 0xFF and 2 more bytes of the line are no word codes (those are "
@@ -699,7 +823,25 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
          "2:4: warning: control byte 0x08 (backspace)" +
              backspace,
-         {.sayings = 2, .bytes = 11, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
+         {.sayings = 2,
+          .bytes = 11,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 6,
+          .problems = 1,
+          .notes = 1,
+          .warnings = 1}},
+        // A line that needs a closer look is measured as printed, its codes as their words.
+        {"2\n\x81\x08\x81\nab\n",
+         "2:2: warning: control byte 0x08 (backspace)" + backspace,
+         {.sayings = 2,
+          .bytes = 9,
+          .saved = 4,
+          .shortest = 2,
+          .longest = 7,
+          .problems = 0,
+          .notes = 0,
+          .warnings = 1}},
         no_word_lines(20),
         no_word_lines(21),
         no_word_lines(23),
@@ -709,12 +851,24 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "before the first saying): the first saying starts at line 3, column 3\n"
          "4:2: note: the last line ends without LF: vespik prints it with no line end and "
          "no empty line after it\n",
-         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 0, .notes = 2}},
+         {.sayings = 2,
+          .bytes = 10,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 1,
+          .problems = 0,
+          .notes = 2}},
         {"2 a\nb\r\rc\r\n",
          "1:3: note: the first saying starts on the line of the head, right after the "
          "count\n"
          "2:2: note: CR byte in the line: vespik prints it as it is, as part of the saying\n",
-         {.sayings = 2, .bytes = 10, .saved = 0, .problems = 0, .notes = 2}},
+         {.sayings = 2,
+          .bytes = 10,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 5,
+          .problems = 0,
+          .notes = 2}},
         // Columns count from the line's start, not from the piece read: the
         // bytes stand past the first block of the read.
         {"2\n" + std::string(140000, 'a') + "\xff\r\x08\nb\n",
@@ -723,22 +877,47 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
          "2:140002: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
          "2:140003: warning: control byte 0x08 (backspace)" +
              backspace,
-         {.sayings = 2, .bytes = 140008, .saved = 0, .problems = 1, .notes = 1, .warnings = 1}},
+         {.sayings = 2,
+          .bytes = 140008,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 140003,
+          .problems = 1,
+          .notes = 1,
+          .warnings = 1}},
         // And on the line of the head, from the line's start too.
         {"2 a\xff\nb\n",
          "1:3: note: the first saying starts on the line of the head, right after the count\n"
          "1:4: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints it as "
          "it is\n",
-         {.sayings = 2, .bytes = 7, .saved = 0, .problems = 1, .notes = 1}},
+         {.sayings = 2,
+          .bytes = 7,
+          .saved = 0,
+          .shortest = 1,
+          .longest = 2,
+          .problems = 1,
+          .notes = 1}},
         {"4\n\n\n",
          "1:1: problem: the count 4 is more than the 0 lines of sayings: when vespik chooses one "
          "of sayings 1 to 4 it prints nothing, so fewer sayings appear than asked for; pack the "
          "file again from its text\n",
-         {.sayings = 0, .bytes = 4, .saved = 0, .problems = 1, .notes = 0}},
+         {.sayings = 0,
+          .bytes = 4,
+          .saved = 0,
+          .shortest = none,
+          .longest = 0,
+          .problems = 1,
+          .notes = 0}},
         {"\n\n  +0002\n\x84\n\x97 \x84\nx\n",
          "6:1: problem: this line lies past the count 2 at the head: vespik never "
          "prints it\n",
-         {.sayings = 3, .bytes = 18, .saved = 35, .problems = 1, .notes = 0}},
+         {.sayings = 3,
+          .bytes = 18,
+          .saved = 35,
+          .shortest = 13,
+          .longest = 26,
+          .problems = 1,
+          .notes = 0}},
     };
     for (const auto &c : cases) {
         auto result = check_bytes(c.file);

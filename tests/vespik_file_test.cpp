@@ -166,11 +166,13 @@ TEST(Usage, MessagesQuoteNamesWithControlBytesAndStayOneLine) {
     write_file(dir + "/a\nb.CMP", "2\nx\n");
     auto r = run(vespik_file_in(dir, {"check", "a\nb.CMP"}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "'a'$'\\n''b.CMP':1:1: problem: the count 2 is more than the 1 line of "
-                     "sayings: when vespik chooses saying 2 it prints nothing, so fewer sayings "
-                     "appear than asked for; pack the file again from its text\n"
-                     "'a'$'\\n''b.CMP': 1 saying, 4 bytes, 0 bytes saved by word codes; 1 "
-                     "problem, 0 notes\n");
+    EXPECT_EQ(r.out,
+              "'a'$'\\n''b.CMP':1:1: problem: the count 2 is more than the 1 line of "
+              "sayings: when vespik chooses saying 2 it prints nothing, so fewer sayings "
+              "appear than asked for; pack the file again from its text\n"
+              "'a'$'\\n''b.CMP': 1 saying, 4 bytes, 0 bytes saved by word codes; sayings of 1 "
+              "byte; 1 "
+              "problem, 0 notes\n");
 }
 // A pseudo-terminal for standard input; the test holds its other end.
 struct terminal_input {
@@ -734,14 +736,16 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
     };
     const check_case cases[] = {
         {"three sayings of codes", three_packed, 0,
-         "x.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; 0 problems, 0 notes\n"},
+         "x.CMP: 3 sayings, 14 bytes, 18 bytes saved by word codes; sayings of 5 to 12 bytes; 0 "
+         "problems, 0 notes\n"},
         {"standard input, two problems", "4\na\xf0\nb\n", 1,
          "<stdin>:2:2: problem: byte 0xF0 is no word code (those are 0x80 to 0xD7): vespik "
          "prints it as it is\n"
          "<stdin>:1:1: problem: the count 4 is more than the 2 lines of sayings: when vespik "
          "chooses one of sayings 3 to 4 it prints nothing, so fewer sayings appear than asked "
          "for; pack the file again from its text\n"
-         "<stdin>: 2 sayings, 7 bytes, 0 bytes saved by word codes; 2 problems, 0 notes\n",
+         "<stdin>: 2 sayings, 7 bytes, 0 bytes saved by word codes; sayings of 1 to 2 bytes; 2 "
+         "problems, 0 notes\n",
          true},
         {"the summary in the singular", "5", 1,
          "x.CMP:1:1: problem: the count 5 is more than the 0 lines of sayings: when vespik "
@@ -751,16 +755,19 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
         {"a note alone", "1\n\x88\n", 0,
          "x.CMP:1:1: note: the count is 1: vespik never prints the last saying left, so it prints "
          "nothing\n"
-         "x.CMP: 1 saying, 4 bytes, 1 byte saved by word codes; 0 problems, 1 note\n"},
+         "x.CMP: 1 saying, 4 bytes, 1 byte saved by word codes; sayings of 2 bytes; 0 problems, 1 "
+         "note\n"},
         {"no warning: the summary as ever", "2\na\nb\n", 0,
-         "x.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; 0 problems, 0 notes\n"},
+         "x.CMP: 2 sayings, 6 bytes, 0 bytes saved by word codes; sayings of 1 byte; 0 problems, 0 "
+         "notes\n"},
         {"empty sayings and sayings of white space", "4\na\n\n \t\r\n\n", 0,
          "x.CMP:3:1: " + empty_saying + "x.CMP:4:1: " + white_saying +
              "x.CMP:4:3: note: CR byte in the line: vespik prints it as it is, as part of the "
              "saying\n"
              "x.CMP:5:1: " +
              empty_saying +
-             "x.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
+             "x.CMP: 4 sayings, 10 bytes, 0 bytes saved by word codes; sayings of 0 to 3 bytes; 0 "
+             "problems, 1 note, 3 "
              "warnings\n"},
         {"control bytes: the first of each line, TAB and CR pass",
          "3\na\tb\bb\x1b[1m\nc\r\x7f\n\x01\n", 0,
@@ -769,7 +776,8 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
              "saying\n"
              "x.CMP:3:3: warning: control byte 0x7F (delete)" +
              control + "x.CMP:4:1: warning: control byte 0x01" + control +
-             "x.CMP: 3 sayings, 18 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 3 "
+             "x.CMP: 3 sayings, 18 bytes, 0 bytes saved by word codes; sayings of 1 to 9 bytes; 0 "
+             "problems, 1 note, 3 "
              "warnings\n"},
         {"past 20 of a kind, one line for the rest; the summary counts them all",
          "24\na\n" + std::string(22, '\n') + std::string(23, '\r') + "\n", 0,
@@ -777,14 +785,17 @@ TEST(Check, ReportsOnStandardOutputWithItsStatus) {
              "x.CMP:25:1: note: CR byte in the line: vespik prints it as it is, as part of the "
              "saying\n"
              "x.CMP:23:1: warning: 2 more lines of empty sayings, the first of them here\n"
-             "x.CMP: 24 sayings, 51 bytes, 0 bytes saved by word codes; 0 problems, 1 note, 23 "
+             "x.CMP: 24 sayings, 51 bytes, 0 bytes saved by word codes; sayings of 0 to 23 bytes; "
+             "0 "
+             "problems, 1 note, 23 "
              "warnings\n"},
         {"beside a problem", "3\n\x81\n\n", 1,
          "x.CMP:3:1: " + empty_saying +
              "x.CMP:1:1: problem: the count 3 is more than the 2 lines of sayings: when vespik "
              "chooses saying 3 it prints nothing, so fewer sayings appear than asked for; pack "
              "the file again from its text\n"
-             "x.CMP: 2 sayings, 5 bytes, 2 bytes saved by word codes; 1 problem, 0 notes, 1 "
+             "x.CMP: 2 sayings, 5 bytes, 2 bytes saved by word codes; sayings of 0 to 3 bytes; 1 "
+             "problem, 0 notes, 1 "
              "warning\n"},
     };
     for (const auto &c : cases) {

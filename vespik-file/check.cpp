@@ -43,6 +43,7 @@ struct body_scan {
     bool line_start = true, open_line = false;
     bool blank = true;              // the line holds only white space so far
     std::uint64_t start_column = 1; // where the line began
+    std::uint64_t length = 0;       // of the line as vespik prints it, so far
 
     // The first byte of each kind in the line (column 0: none), and how
     // many bytes are no word code.
@@ -116,15 +117,33 @@ struct body_scan {
         cap.finish();
     }
 
-    // Whole lines with nothing to remark on, counted as take would count them.
-    void take_plain(std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
-        if (usable && summary.sayings <= count && count - summary.sayings < lines)
+    // The lengths of the sayings that the count covers, from the one of
+    // number first (from 0) on.
+    void measure(std::uint64_t first, std::uint64_t shortest, std::uint64_t longest) {
+        if (!usable || first >= count)
+            return;
+        summary.shortest = std::min(summary.shortest, shortest);
+        summary.longest = std::max(summary.longest, longest);
+    }
+
+    // Whole lines with nothing to remark on, counted as take would count
+    // them. No run reaches past the count from within it (see check).
+    void take_plain(const plain_run &run) {
+        if (usable && summary.sayings <= count && count - summary.sayings < run.lines)
             past_count_line = line + (count - summary.sayings);
-        summary.sayings += lines;
-        summary.bytes += bytes;
-        summary.saved += saved;
-        line += lines;
+        measure(summary.sayings, run.shortest, run.longest);
+        summary.sayings += run.lines;
+        summary.bytes += run.bytes;
+        summary.saved += run.saved;
+        line += run.lines;
         column = 1;
+    }
+
+    // The end of a line, or of the last without LF: it is one more saying.
+    void count_saying() {
+        measure(summary.sayings, length, length);
+        length = 0;
+        ++summary.sayings;
     }
 
     void take(const unsigned char *bytes, std::size_t size, bool line_ends) {
@@ -141,8 +160,11 @@ struct body_scan {
         // Sayings rarely start with white space: this mostly looks at one byte.
         for (std::size_t i = 0; blank && i < size; ++i)
             blank = is_space(bytes[i]);
+        length += size + sweep.saved;
+        // The bytes to remark on are all no text, and rare even in the pieces that hold one.
         if (sweep.odd) {
-            for (std::size_t i = 0; i < size; ++i) {
+            for (std::size_t i = first_no_text(bytes, size); i < size;
+                 i += 1 + first_no_text(bytes + i + 1, size - i - 1)) {
                 unsigned char c = bytes[i];
                 switch (table.remark[c]) {
                 case carriage_return:
@@ -162,7 +184,7 @@ struct body_scan {
         open_line = !line_ends;
         if (line_ends) {
             end_line(column);
-            ++summary.sayings;
+            count_saying();
             ++summary.bytes; // its LF
             ++line;
             column = 1;
@@ -175,8 +197,8 @@ void take_piece(void *context, const unsigned char *bytes, std::size_t size, boo
     static_cast<body_scan *>(context)->take(bytes, size, line_ends);
 }
 
-void take_plain(void *context, std::uint64_t lines, std::uint64_t bytes, std::uint64_t saved) {
-    static_cast<body_scan *>(context)->take_plain(lines, bytes, saved);
+void take_plain(void *context, const plain_run &run) {
+    static_cast<body_scan *>(context)->take_plain(run);
 }
 
 // Only counts what it is given: the rest of a file whose head is unusable.
@@ -253,11 +275,14 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
         scan.say(head.body.line, head.body.column, false,
                  "the first saying starts on the line of the head, right after the count");
 
-    if (int error = read_lines(in, take_piece, take_plain, &scan); error != 0)
+    // Runs of plain lines stop at the count, so that the lengths are of the lines it covers.
+    if (int error =
+            read_lines(in, take_piece, take_plain, &scan, scan.usable ? scan.count : UINT64_MAX);
+        error != 0)
         return read_failed(error);
     if (scan.open_line) {
         scan.end_line(scan.column);
-        ++summary->sayings;
+        scan.count_saying();
         scan.say(scan.line, scan.column, false,
                  "the last line ends without LF: vespik prints it with no line end and no empty "
                  "line after it");

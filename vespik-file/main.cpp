@@ -171,10 +171,16 @@ int check_command(const std::string &cmp) {
     if (!vespik_file::check(in.stream, in.name, report_to(stdout, in.name), &s, &why))
         return fail(why);
     // Warnings are counted only where there are any.
-    std::printf("%s: %s, %s, %s saved by word codes; %s, %s%s\n", shown(in.name).c_str(),
+    // The lengths only where the count covers a line.
+    std::string lengths = s.shortest > s.longest ? ""
+                          : s.shortest == s.longest
+                              ? "; sayings of " + counted(s.longest, "byte", "bytes")
+                              : "; sayings of " + std::to_string(s.shortest) + " to " +
+                                    std::to_string(s.longest) + " bytes";
+    std::printf("%s: %s, %s, %s saved by word codes%s; %s, %s%s\n", shown(in.name).c_str(),
                 counted(s.sayings, "saying", "sayings").c_str(),
                 counted(s.bytes, "byte", "bytes").c_str(),
-                counted(s.saved, "byte", "bytes").c_str(),
+                counted(s.saved, "byte", "bytes").c_str(), lengths.c_str(),
                 counted(s.problems, "problem", "problems").c_str(),
                 counted(s.notes, "note", "notes").c_str(),
                 s.warnings > 0 ? (", " + counted(s.warnings, "warning", "warnings")).c_str() : "");

@@ -79,6 +79,10 @@ struct check_summary {
     std::uint64_t sayings = 0;
     std::uint64_t bytes = 0;
     std::uint64_t saved = 0; // bytes that the word codes save
+    // The shortest and longest saying that the count covers, as vespik
+    // prints it without its LF; shortest is above longest when it covers none.
+    std::uint64_t shortest = UINT64_MAX;
+    std::uint64_t longest = 0;
     std::uint64_t problems = 0;
     std::uint64_t notes = 0;
     std::uint64_t warnings = 0;

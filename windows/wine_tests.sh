@@ -303,7 +303,7 @@ file_check() {
         else
             run -i crlf.cmp "$dir" "$tool" check
         fi
-        expect_run "check $name" 0 "$name:2:11: $cr$name:3:5: $cr$name:4:4: $control_warning$name:4:10: $cr$name: 3 sayings, 32 bytes, 8 bytes saved by word codes; 0 problems, 3 notes, 1 warning\r\n"
+        expect_run "check $name" 0 "$name:2:11: $cr$name:3:5: $cr$name:4:4: $control_warning$name:4:10: $cr$name: 3 sayings, 32 bytes, 8 bytes saved by word codes; sayings of 10 to 13 bytes; 0 problems, 3 notes, 1 warning\r\n"
     done
 }
 

@@ -48,14 +48,18 @@ inline std::uint64_t mask_of(flags f) {
 }
 
 // The bytes saved come from one lookup of sixteen entries for each high half
-// of a code, each kept where that half matches; a part of a window, a byte
-// at a time.
-constexpr unsigned first_half = first_code >> 4;
+// of a code, by its low half, the six results then picked by the bits of the
+// high half (a tree of blends keyed on bits 4, 5 and 6); a part of a window,
+// a byte at a time.
 constexpr unsigned halves = (end_of_codes - first_code + 15) / 16;
-static_assert(first_code % 16 == 0, "a code's high half picks its table");
+static_assert(first_code == 0x80 && halves == 6 && end_of_codes <= 0xE0,
+              "the codes are the high halves 8 to 13, which bits 4 to 6 tell apart");
 struct saved_tally {
     __m256i table[halves];
     __m256i sums = _mm256_setzero_si256();
+    // What each byte added last saves, when it was a whole window; else its bytes.
+    __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const unsigned char *last_bytes = nullptr;
     std::uint64_t rest = 0;
     saved_tally() {
         const byte_weights &w = weights();
@@ -63,27 +67,53 @@ struct saved_tally {
             table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
                 reinterpret_cast<const __m128i *>(w.saved + first_code + std::size_t{16} * h)));
     }
-    void add(__m256i x) {
-        const __m256i low_half = _mm256_set1_epi8(0x0F);
-        __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
-        __m256i low = _mm256_and_si256(x, low_half);
-        __m256i saved = _mm256_setzero_si256();
+    __m256i saved_of(__m256i x) const {
+        // With the top bit turned over, a byte below 0x80 looks up nothing.
+        __m256i index = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
+        __m256i t[halves];
         for (unsigned h = 0; h < halves; ++h)
-            saved = _mm256_or_si256(
-                saved,
-                _mm256_and_si256(
-                    _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(first_half + h))),
-                    _mm256_shuffle_epi8(table[h], low)));
-        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(saved, _mm256_setzero_si256()));
+            t[h] = _mm256_shuffle_epi8(table[h], index);
+        // A blend takes each byte's top bit: bits 4, 5 and 6 of x moved there.
+        __m256i bit4 = _mm256_slli_epi16(x, 3);
+        __m256i bit5 = _mm256_slli_epi16(x, 2);
+        __m256i bit6 = _mm256_slli_epi16(x, 1);
+        __m256i rows01 = _mm256_blendv_epi8(t[0], t[1], bit4);
+        __m256i rows23 = _mm256_blendv_epi8(t[2], t[3], bit4);
+        __m256i rows45 = _mm256_blendv_epi8(t[4], t[5], bit4);
+        __m256i saved = _mm256_blendv_epi8(_mm256_blendv_epi8(rows01, rows23, bit5), rows45, bit6);
+        // From 0xE0 up (-32 and up as signed bytes) no byte saves anything.
+        return _mm256_and_si256(saved, _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), x));
     }
     void add(const unsigned char *p, std::size_t n) {
         if (n < window) {
             rest += summarize_bytes_one_by_one(p, n).saved;
+            last_bytes = p;
             return;
         }
+        last_bytes = nullptr;
         bytes x = load(p);
-        add(x.a);
-        add(x.b);
+        last[0] = saved_of(x.a);
+        last[1] = saved_of(x.b);
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[0], _mm256_setzero_si256()));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[1], _mm256_setzero_si256()));
+    }
+    std::uint64_t last_upto(std::size_t n) const {
+        if (last_bytes != nullptr)
+            return summarize_bytes_one_by_one(last_bytes, n).saved;
+        // The lanes below n kept: a byte's index against n.
+        const __m256i index =
+            _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        __m256i to = _mm256_set1_epi8(static_cast<char>(n));
+        __m256i second = _mm256_set1_epi8(static_cast<char>(n < 32 ? 0 : n - 32));
+        __m256i kept = _mm256_add_epi64(
+            _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(to, index), last[0]),
+                            _mm256_setzero_si256()),
+            _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(second, index), last[1]),
+                            _mm256_setzero_si256()));
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), kept);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
     std::uint64_t total() const {
         alignas(32) std::uint64_t lanes[4];
@@ -92,9 +122,7 @@ struct saved_tally {
     }
 };
 
-#include "print_pass/x86_lanes.h"
-
-#include "print_pass/list_by_table.h"
+#include "print_pass/list_by_bits.h"
 
 #include "print_pass/generic.h"
 

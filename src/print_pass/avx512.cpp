@@ -46,10 +46,19 @@ struct saved_tally {
     __m512i codes = _mm512_loadu_si512(weights().saved + first_code);
     __m512i more_codes = _mm512_loadu_si512(weights().saved + first_code + window);
     __m512i sums = _mm512_setzero_si512();
+    __m512i last = _mm512_setzero_si512(); // what each byte added last saves
     void add(__m512i x) {
-        __m512i saved =
-            _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
-        sums = _mm512_add_epi64(sums, _mm512_sad_epu8(saved, _mm512_setzero_si512()));
+        last = _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
+        sums = _mm512_add_epi64(sums, _mm512_sad_epu8(last, _mm512_setzero_si512()));
+    }
+    std::uint64_t last_upto(std::size_t n) const {
+        alignas(64) std::uint64_t lanes[8];
+        _mm512_store_si512(lanes, _mm512_sad_epu8(_mm512_maskz_mov_epi8(bits_below(n), last),
+                                                  _mm512_setzero_si512()));
+        std::uint64_t saved = 0;
+        for (std::uint64_t lane : lanes)
+            saved += lane;
+        return saved;
     }
     void add(const unsigned char *p, std::size_t n) {
         add(_mm512_maskz_loadu_epi8(bits_below(n), p));
@@ -91,6 +100,8 @@ inline std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to)
     }
     return to + count;
 }
+// A listed byte more costs little to pack, less than a branch on each run's length.
+constexpr bool breaks_runs = true;
 
 #include "print_pass/generic.h"
 

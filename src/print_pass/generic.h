@@ -14,12 +14,17 @@
 //     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
-//     a window, and total(): the bytes that the codes among all the bytes
-//     added save (saved_by_bytes where the unit has no faster way);
+//     a window, total(): the bytes that the codes among all the bytes added
+//     save, and last_upto(k): those of the first k bytes added last
+//     (saved_by_bytes where the unit has no faster way);
 //   std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to):
 //     stores base + i for each bit i of mask, in order, from to on, and
-//     returns the end; may write up to 32 entries past it (list_by_table.h
-//     where the unit has no faster way).
+//     returns the end; may write up to 32 entries past it (list_by_bits.h
+//     or list_by_table.h where the unit has no packing instruction);
+//   constexpr bool breaks_runs: whether the listing also takes a byte
+//     every 32 or fewer (see run_breaks), where listing is cheap and a
+//     branch on a run's length is not; otherwise a longer run is copied in
+//     a loop.
 
 // The steps of a window are always inlined: a call would cost more than
 // they do, and keep their vectors from staying in registers.
@@ -48,17 +53,20 @@
 }
 
 // Each literal run is copied in one move of run_size bytes, half a window,
-// which one store of a 256-bit unit makes. So that no run is longer, a byte
-// at a multiple of 32 is listed too when none of the 15 bytes before it is,
-// and one 16 bytes later when none of the 15 before it is and the byte 16
-// before it is not listed either. Past a listed byte u, the first multiple
-// of 16 at least 16 bytes on is then listed, unless the byte 16 before it,
-// u itself, is: then the multiple of 32 after it is. Such a byte puts out
-// itself. Text with no codes gets one every 32 bytes; text with a code every
-// dozen bytes, about one in seventy.
+// which one store of a 256-bit unit makes: where the set breaks runs, none
+// is longer; otherwise a loop copies the rare longer one.
 constexpr std::size_t run_size = 32;
 static_assert(run_size <= slack && 2 * run_size == window);
 
+// So that no run is longer than a move, a byte at a multiple of 32 is listed
+// too when none of the 15 bytes before it is, and one 16 bytes later when
+// none of the 15 before it is and the byte 16 before it is not listed
+// either. Past a listed byte u, the first multiple of 16 at least 16 bytes
+// on is then listed, unless the byte 16 before it, u itself, is: then the
+// multiple of 32 after it is. Such a byte puts out itself. Text with no
+// codes gets one every 32 bytes; text with a code every dozen bytes, about
+// one in seventy.
+//
 // The bytes that a window's marks list for that reason; *carry brings the
 // verdict on the last 15 bytes of one window to the first byte of the next.
 // Each 16-bit lane keeps its bits 1 to 15, so every lane is even: taking 1
@@ -75,45 +83,71 @@ inline std::uint64_t run_breaks(std::uint64_t marks, std::uint64_t *carry) {
     return could & ~(listed_halves << 16);
 }
 
-// The number of bits set: one instruction where the unit has it, otherwise a
-// few in the word itself (not libgcc's call, whose library would cost every
-// run its loading).
-inline unsigned bits_in(std::uint64_t x) {
-#if defined(__POPCNT__) || defined(__aarch64__)
-    return static_cast<unsigned>(__builtin_popcountll(x));
-#else
-    x -= x >> 1 & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>(x * 0x0101010101010101u >> 56);
-#endif
+// Copies the bytes of a run from run + run_size up to stop (and a little
+// past it), run_size at a time: the first move is the caller's.
+[[gnu::always_inline]] inline void copy_long_run(char *out, const unsigned char *p, std::size_t run,
+                                                 std::size_t stop) {
+    for (std::size_t k = run + run_size; k < stop; k += run_size) {
+        std::memcpy(out + k, p + k, run_size);
+        // Not a call to memcpy: the run is short, and a call costs more than it.
+        __asm__("" : "+r"(k));
+    }
 }
 
-expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
-                std::size_t *lines) {
-    std::uint16_t at[chunk + window];
-    std::uint16_t *listed = at;
+// Lists the marked bytes of the *n bytes at p from at on; returns the
+// list's end. With counted, it stops after the LF that ends the
+// *wanted-th line (*n is then cut there) and takes the LFs passed off
+// *wanted; without, the range holds fewer LFs than *wanted, so each window
+// only adds its LFs to a count, with no branch on it.
+template <bool counted>
+[[gnu::always_inline]] inline std::uint16_t *list_range(const unsigned char *p, std::size_t *n,
+                                                        std::uint16_t *at, std::size_t *wanted) {
+    std::size_t left = *wanted;
+    std::size_t end = *n;
+    std::size_t passed = 0;
     std::uint64_t carry = 0;
-    // In a register: the lists' vector stores may alias anything.
-    std::size_t wanted = *lines;
-    for (std::size_t i = 0; i < n; i += window) {
+    for (std::size_t i = 0; i < end; i += window) {
         std::uint64_t lfs;
         std::uint64_t marked = marks(p + i, &lfs);
-        std::uint64_t in_range = bits_below(n - i);
+        std::uint64_t in_range = bits_below(end - i);
         lfs &= in_range;
         std::size_t count = bits_in(lfs);
-        if (count >= wanted) {
-            // The last line wanted ends in this window: the range ends after its LF.
-            for (std::size_t k = 1; k < wanted; ++k)
-                lfs &= lfs - 1;
-            n = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
-            in_range = bits_below(n - i);
-            count = wanted;
+        if constexpr (counted) {
+            if (count >= left) {
+                // The last line wanted ends in this window: the range ends after its LF.
+                for (std::size_t k = 1; k < left; ++k)
+                    lfs &= lfs - 1;
+                end = i + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+                in_range = bits_below(end - i);
+                count = left;
+            }
+            left -= count;
+        } else {
+            passed += count;
         }
-        wanted -= count;
-        marked |= run_breaks(marked, &carry);
-        listed = list(marked & in_range, static_cast<unsigned>(i), listed);
+        if constexpr (breaks_runs)
+            marked |= run_breaks(marked, &carry);
+        at = list(marked & in_range, static_cast<unsigned>(i), at);
     }
+    *n = end;
+    *wanted = left - passed;
+    return at;
+}
+
+// g++ would gather the eight offsets that list_by_bits.h stores a half
+// into one vector, through more steps than the stores it saves.
+#if defined(__GNUC__) && !defined(__clang__) && defined(PRINT_PASS_LIST_BY_BITS)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+expanded
+expand(const unsigned char *p, std::size_t n, char *o, const expansions &table,
+       std::size_t *lines) {
+    std::uint16_t at[chunk + window];
+    // In a register: the lists' stores may alias anything.
+    std::size_t wanted = *lines;
+    // A range of n bytes holds at most n LFs.
+    std::uint16_t *listed =
+        wanted > n ? list_range<false>(p, &n, at, &wanted) : list_range<true>(p, &n, at, &wanted);
     *lines = wanted;
     // Byte i of the range goes to out + i: out moves on by what each listed
     // byte puts out beyond one byte, so that every address comes from an
@@ -126,11 +160,15 @@ expanded expand(const unsigned char *p, std::size_t n, char *o, const expansions
         std::size_t marked = *a;
         unsigned char byte = p[marked];
         std::memcpy(out + run, p + run, run_size);
+        if (!breaks_runs && marked - run > run_size) [[unlikely]]
+            copy_long_run(out, p, run, marked);
         std::memcpy(out + marked, table.text[byte], piece);
         out += table.length[byte] - 1;
         run = marked + 1;
     }
     std::memcpy(out + run, p + run, run_size);
+    if (!breaks_runs && n - run > run_size)
+        copy_long_run(out, p, run, n);
     return {p + n, out + n};
 }
 
@@ -151,34 +189,38 @@ byte_summary summarize(const unsigned char *p, std::size_t n) {
     return {tally.total() + tail.saved, odd != 0 || tail.odd};
 }
 
-const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end,
-                                 std::size_t *lines, std::uint64_t *saved) {
-    *lines = 0;
-    *saved = 0;
+const unsigned char *plain_lines(const unsigned char *p, const unsigned char *end, std::size_t most,
+                                 plain_run *run) {
+    *run = {};
     const unsigned char *line = p; // the first byte of the line looked at
     const byte_weights &w = weights();
-    if (line == end || w.space[*line] != 0)
+    if (most == 0 || line == end || w.space[*line] != 0)
         return line;
-    // The bytes saved are tallied in the same sweep, a window at a time; the
-    // bytes tallied of the line that the sweep stops in, from its first byte
-    // to the end of the window, are then taken off again.
+    // The bytes saved are tallied in the same sweep, a window at a time. In
+    // a window where a line ends, the tally before it and what the window's
+    // bytes before each LF save give each line's own.
     saved_tally tally;
-    const unsigned char *tallied = p;
+    std::uint64_t line_saved = 0; // saved before line
     auto stop = [&] {
-        if (*lines != 0)
-            *saved =
-                tally.total() - summarize(line, static_cast<std::size_t>(tallied - line)).saved;
+        run->saved = line_saved;
         return line;
     };
     for (const unsigned char *at = p; at < end; at += window) {
         auto left = static_cast<std::size_t>(end - at);
-        tallied = at + (left < window ? left : window);
-        tally.add(at, static_cast<std::size_t>(tallied - at));
+        std::size_t tallied = left < window ? left : window;
         std::uint64_t odd;
         std::uint64_t lfs = line_marks(at, &odd);
         std::uint64_t in_range = bits_below(left);
         lfs &= in_range;
         odd &= in_range;
+        // Most windows hold no LF and nothing odd: no more to do there.
+        if ((lfs | odd) == 0) [[likely]] {
+            tally.add(at, tallied);
+            continue;
+        }
+        tally.add(at, tallied);
+        std::uint64_t before = tally.total() - tally.last_upto(tallied); // the window's
+
         // The line looked at began in this window or before it.
         for (;;) {
             std::uint64_t from_line = ~std::uint64_t{0} << (line > at ? line - at : 0);
@@ -188,9 +230,14 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
                 return stop();
             if (ends == 0)
                 break; // it goes on in the next window
-            ++*lines;
+            std::uint64_t saved = before + tally.last_upto(lf);
+            std::uint64_t length = static_cast<std::uint64_t>(at + lf - line) + saved - line_saved;
+            run->shortest = run->lines == 0 || length < run->shortest ? length : run->shortest;
+            run->longest = length > run->longest ? length : run->longest;
+            ++run->lines;
+            line_saved = saved;
             line = at + lf + 1;
-            if (line == end || w.space[*line] != 0)
+            if (run->lines == most || line == end || w.space[*line] != 0)
                 return stop();
             if (lf == window - 1)
                 break; // the next line begins the next window
@@ -199,7 +246,21 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     return stop();
 }
 
+// The offset of the first byte of the n at p that is no text, or n.
+std::size_t first_odd(const unsigned char *p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + window <= n; i += window) {
+        std::uint64_t odd = mask_of(no_text_in(load(p + i)));
+        if (odd != 0)
+            return i + static_cast<std::size_t>(__builtin_ctzll(odd));
+    }
+    const byte_weights &w = weights();
+    while (i < n && w.odd[p[i]] == 0)
+        ++i;
+    return i;
+}
+
 // The set's kernels; needs comes from the build (VESPIK_NEEDS).
 constexpr kernels kernels_named(const char *name, const char *needs) {
-    return {name, needs, expand, summarize, plain_lines};
+    return {name, needs, expand, summarize, plain_lines, first_odd};
 }

@@ -7,12 +7,12 @@
 // held against the same reference.
 //
 // A chunk of bytes is expanded in two steps: first the offset of every byte
-// of first_code or more, of every LF and of a byte every 32 bytes or fewer
-// where they are further apart is listed, with no branch that the data
-// decides; then one step per listed byte copies the literal run before it in
-// one move of 32 bytes (run_size, in generic.h) and puts what the byte
-// stands for in one piece-wide move from a padded table. The bytes listed to
-// keep runs within that move put out themselves.
+// of first_code or more and of every LF is listed, with no branch that the
+// data decides in the common case; then one step per listed byte copies the
+// literal run before it in one move of 32 bytes (run_size, in generic.h; a
+// loop for the rare longer run, or, in sets that list cheaply, a byte every
+// 32 or fewer listed too, which puts out itself) and puts what the byte
+// stands for in one piece-wide move from a padded table.
 
 #include "print_pass/pass.h"
 #include "sayings_file.h"
@@ -25,7 +25,7 @@
 namespace print_pass {
 
 constexpr std::size_t window = 64;
-constexpr std::size_t chunk = 4096; // bytes expanded in one go: offsets fit 16 bits
+constexpr std::size_t chunk = 8192; // bytes expanded in one go: offsets fit 16 bits
 constexpr std::size_t slack = 128;  // bytes read, and written, past the end of a range
 // Bytes that one byte can put out at most: a word, or an LF put out twice.
 constexpr std::size_t longest = longest_word > 2 ? longest_word : 2;
@@ -81,11 +81,14 @@ struct kernels {
     byte_summary (*summarize)(const unsigned char *p, std::size_t n);
     // From p, the first byte of a line, past every line that ends before
     // end and needs no closer look (see read_lines in pass.h), stopping at
-    // the first line that does or that ends at or past end. *lines is set to
-    // the number of lines passed and *saved to the bytes that their codes
-    // save. Reads up to slack bytes past end.
+    // the first line that does or that ends at or past end, or after most
+    // lines. run is set to what the lines passed hold, but their bytes.
+    // Reads up to slack bytes past end.
     const unsigned char *(*plain_lines)(const unsigned char *p, const unsigned char *end,
-                                        std::size_t *lines, std::uint64_t *saved);
+                                        std::size_t most, plain_run *run);
+    // The offset of the first of the n bytes at p that is no text (no_text
+    // in sayings_file.h), or n; reads none past them.
+    std::size_t (*first_odd)(const unsigned char *p, std::size_t n);
 };
 
 // Every set this build holds, fastest first, whether this processor runs it

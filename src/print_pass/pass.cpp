@@ -14,8 +14,11 @@ namespace {
 // The pass works on whole blocks. A run of unchosen lines is skipped with one
 // memchr a line; a run of chosen ones is expanded as one range, in chunks,
 // its LFs put out twice (the line's own and the empty line after it). The
-// buffers are static: no memory grows with the file.
-constexpr std::size_t out_size = 1 << 17;
+// buffers are static: no memory grows with the file. Output is flushed at
+// 64 KiB, so that a block of nothing but the longest word's code, which
+// fills the buffer to the flush mark and a chunk's expansion past it,
+// still leaves the process well below 2 MiB.
+constexpr std::size_t out_size = 1 << 16;
 using print_pass::chunk;
 using print_pass::slack;
 
@@ -152,9 +155,15 @@ int read_lines(std::FILE *fin, line_piece_handler take, void *context) {
     return read_lines(fin, take, nullptr, context);
 }
 
-int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context) {
+std::size_t first_no_text(const unsigned char *bytes, std::size_t size) {
+    return print_pass::chosen().first_odd(bytes, size);
+}
+
+int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context,
+               std::uint64_t split_at) {
     const print_pass::kernels &k = print_pass::chosen();
     bool within_line = false; // the block goes on with a line begun before it
+    std::uint64_t line = 0;   // lines handed over
     std::size_t want = first_block(fin);
     for (;;) {
         std::size_t got = std::fread(in, 1, want, fin);
@@ -165,11 +174,15 @@ int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plai
         const unsigned char *end = in + got;
         while (p < end) {
             if (plain != nullptr && !within_line) {
-                std::size_t lines = 0;
-                std::uint64_t saved = 0;
-                const unsigned char *rest = k.plain_lines(p, end, &lines, &saved);
-                if (lines != 0)
-                    plain(context, lines, static_cast<std::size_t>(rest - p), saved);
+                std::uint64_t most = line < split_at ? split_at - line : UINT64_MAX;
+                plain_run run;
+                const unsigned char *rest = k.plain_lines(
+                    p, end, most < SIZE_MAX ? static_cast<std::size_t>(most) : SIZE_MAX, &run);
+                if (run.lines != 0) {
+                    run.bytes = static_cast<std::uint64_t>(rest - p);
+                    line += run.lines;
+                    plain(context, run);
+                }
                 p = rest;
                 if (p == end)
                     break;
@@ -180,6 +193,7 @@ int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plai
             take(context, p, static_cast<std::size_t>(stop - p), lf != nullptr);
             p = lf != nullptr ? lf + 1 : end;
             within_line = lf == nullptr;
+            line += lf != nullptr ? 1 : 0;
         }
         if (short_block)
             return error;

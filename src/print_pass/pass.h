@@ -47,14 +47,28 @@ struct byte_summary {
 };
 byte_summary summarize_bytes(const unsigned char *bytes, std::size_t size);
 
+// The offset of the first of the size bytes that is no text, or size.
+std::size_t first_no_text(const unsigned char *bytes, std::size_t size);
+
+// A run of lines that need no closer look: how many, their bytes (LFs too),
+// the bytes their codes save, and the shortest and longest of them as
+// expanded, without the LF (both 0 when there are no lines).
+struct plain_run {
+    std::uint64_t lines = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t saved = 0;
+    std::uint64_t shortest = 0;
+    std::uint64_t longest = 0;
+};
+
 // As read_lines, but lines that need no closer look go to plain instead of
-// take, a run of them at a time: their number, their bytes (LFs too) and the
-// bytes their codes save. Such a line ends with an LF, starts with a byte
-// that is not white space and holds no byte that is no text; any other line,
-// and some plain ones, still come to take.
-using plain_lines_handler = void (*)(void *context, std::uint64_t lines, std::uint64_t bytes,
-                                     std::uint64_t saved);
-int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context);
+// take, a run of them at a time. Such a line ends with an LF, starts with a
+// byte that is not white space and holds no byte that is no text; any other
+// line, and some plain ones, still come to take. No run holds both line
+// split_at - 1 and line split_at (lines counted from 0, as handed over).
+using plain_lines_handler = void (*)(void *context, const plain_run &run);
+int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context,
+               std::uint64_t split_at = UINT64_MAX);
 
 // The print pass reads its file in blocks of this many bytes, except for the
 // first print_small_part bytes, read in blocks of print_small_block: every
