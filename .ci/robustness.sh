@@ -37,6 +37,8 @@ tidy() {
   xargs -P "$jobs" -n 1 clang-tidy -p "$1" --quiet 2>&1 |
     { grep -v '^[0-9]* warnings\( and [0-9]* errors\)\? generated\.$' || true; }
 }
+# It reads the g++ build's commands: the tuning flags that only g++ knows go.
+sed -i -E 's/ -m(move|store)-max=[0-9]+//g' build-robust/compile_commands.json
 printf '%s\n' "${checked[@]}" | grep -v '^fuzz/' | tidy build-robust
 printf '%s\n' "${checked[@]}" | grep '^fuzz/' | tidy build-fuzz
 
