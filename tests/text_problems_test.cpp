@@ -58,11 +58,11 @@ TEST(TextRules, TheFirstSayingIsTheFilesWhicheverTextHoldsIt) {
     for (const auto &c : cases) {
         said s;
         auto report = s.reporter();
-        text_rules rules(report, text_place{c.before, false}, nullptr, "");
+        text_rules rules(report, text_place{c.before}, false, nullptr, "");
         one_line(rules, 1, c.byte);
         EXPECT_EQ(s.text, c.findings) << c.before << " " << c.byte;
         EXPECT_EQ(rules.refused(), c.findings.find("error") != std::string::npos);
-        EXPECT_EQ(rules.place_after(true).sayings_before, c.before + 1);
+        EXPECT_EQ(rules.place_after().sayings_before, c.before + 1);
     }
 }
 
@@ -71,6 +71,7 @@ TEST(TextRules, TheCountsAreOfAllTheTextsTogether) {
                                  "since vespik never prints the last one left\n";
     struct count_case {
         text_place among;
+        bool last;
         int lines;
         const std::string *delimiter;
         std::string findings;
@@ -80,13 +81,14 @@ TEST(TextRules, TheCountsAreOfAllTheTextsTogether) {
                                      "delimiter that -d gives, so it holds one entry at most; "
                                      "give -d the line that stands between the entries\n";
     const count_case cases[] = {
-        {{0, true}, 1, nullptr, only_one},
-        {{0, false}, 1, nullptr, ""}, // the next text may bring more
-        {{1, true}, 1, nullptr, ""},  // with one before it, two in all
-        {{0, true}, 2, nullptr, ""},
-        {{0, true}, 1, &percent, no_delimiter},
-        {{0, true, true}, 1, &percent, only_one}, // a text before held the delimiter
-        {{32766, true},
+        {{0}, true, 1, nullptr, only_one},
+        {{0}, false, 1, nullptr, ""}, // the next text may bring more
+        {{1}, true, 1, nullptr, ""},  // with one before it, two in all
+        {{0}, true, 2, nullptr, ""},
+        {{0}, true, 1, &percent, no_delimiter},
+        {{0, true}, true, 1, &percent, only_one}, // a text before held the delimiter
+        {{32766},
+         true,
          2,
          nullptr,
          "2:1: error: more than 32767 sayings: a sayings file holds at most 32767\n"},
@@ -94,7 +96,7 @@ TEST(TextRules, TheCountsAreOfAllTheTextsTogether) {
     for (const auto &c : cases) {
         said s;
         auto report = s.reporter();
-        text_rules rules(report, c.among, c.delimiter, "");
+        text_rules rules(report, c.among, c.last, c.delimiter, "");
         for (int line = 1; line <= c.lines; ++line)
             if (c.delimiter == nullptr)
                 one_line(rules, static_cast<std::uint64_t>(line), 'a');
@@ -113,9 +115,9 @@ TEST(TextRules, AFirstLineOfPercentIsNamedWithItsHintOnceARun) {
     for (bool hinted : {false, true}) {
         said s;
         auto report = s.reporter();
-        text_place among{1, true};
+        text_place among{1};
         among.hinted_at_percent = hinted;
-        text_rules rules(report, among, nullptr, "");
+        text_rules rules(report, among, true, nullptr, "");
         one_line(rules, 1, -1); // an empty saying, warned of
         one_line(rules, 2, '%');
         one_line(rules, 3, -1); // the lines between entries, not
@@ -125,7 +127,7 @@ TEST(TextRules, AFirstLineOfPercentIsNamedWithItsHintOnceARun) {
                           "it prints only an empty line\n" +
                               error + (hinted ? "" : hint))
             << hinted;
-        EXPECT_TRUE(rules.place_after(true).hinted_at_percent);
+        EXPECT_TRUE(rules.place_after().hinted_at_percent);
     }
 }
 
@@ -134,7 +136,7 @@ TEST(TextRules, NoTextAtAllGetsTheHintItWasGiven) {
     for (const std::string hint : {"", "pack that instead"}) {
         said s;
         auto report = s.reporter();
-        text_rules rules(report, text_place{}, nullptr, hint);
+        text_rules rules(report, text_place{}, true, nullptr, hint);
         EXPECT_FALSE(rules.take_start(reinterpret_cast<const unsigned char *>(numbers.data()),
                                       numbers.size()));
         EXPECT_EQ(s.text, "1:1: error: not text: many of its bytes are NUL, and the bytes beside "

@@ -73,16 +73,22 @@ struct body_scan {
     }
 
     void report_no_words() {
+        static const std::string codes =
+            "(those are " + hex(first_code) + " to " + hex(end_of_codes - 1) + ")";
         ++summary.problems;
+        // A file of binary garbage holds such a line for each line.
+        if (cap.full(line_kind::no_word_bytes)) {
+            cap.say(line_kind::no_word_bytes, {line, no_word_at.column, finding_kind::problem, ""});
+            return;
+        }
         cap.say(line_kind::no_word_bytes,
                 {line, no_word_at.column, finding_kind::problem,
-                 no_words == 1
-                     ? "byte " + hex(no_word_at.byte) +
-                           " is no word code (those are 0x80 to 0xD7): vespik prints it as it is"
-                     : "byte " + hex(no_word_at.byte) + " and " +
-                           counted(no_words - 1, "more byte", "more bytes") +
-                           " of the line are no word codes (those are 0x80 to 0xD7): vespik prints "
-                           "them as they are"});
+                 no_words == 1 ? "byte " + hex(no_word_at.byte) + " is no word code " + codes +
+                                     ": vespik prints it as it is"
+                               : "byte " + hex(no_word_at.byte) + " and " +
+                                     counted(no_words - 1, "more byte", "more bytes") +
+                                     " of the line are no word codes " + codes +
+                                     ": vespik prints them as they are"});
     }
 
     // Reports what the line held, and readies for the next. end: where it ends.
@@ -241,7 +247,7 @@ bool check(std::FILE *in, const std::string &name, const reporter &report, check
                      ? "the file is empty: vespik needs a count at its head"
                  : body_empty && head.written[0] == '\0'
                      ? "the file holds only white space: vespik needs a count at its head"
-                 : looks_like_text(first_after_head)
+                 : is_printable(first_after_head)
                      ? std::string("no count at its head: vespik refuses a file that does not "
                                    "start with a number; ") +
                            text_not_sayings_file

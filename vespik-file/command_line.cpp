@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "findings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -85,7 +87,7 @@ bool names_a_sayings_file(const std::string &name) {
 } // namespace
 
 std::string shown(const std::string &name) {
-    auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    auto control = [](unsigned char c) { return needs_quoting(c); };
     if (std::none_of(name.begin(), name.end(), control))
         return name;
     std::string quoted;

@@ -3,6 +3,8 @@
 // What the commands have to say about their input, and the wording that pack
 // and check share.
 
+#include "sayings_file.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,12 +30,26 @@ using reporter = std::function<void(const finding &)>;
 // A byte as 0xAB, for findings.
 std::string hex(int c);
 
-// A file with no count at its head whose first byte (c, after the white
-// space the head takes) is 7-bit text, or a sign without digits: a text
-// given where a sayings file belongs, and the mend of that.
-constexpr bool looks_like_text(int c) {
-    return c >= 0x20 && c < 0x7F;
+// The bytes vespik-file judges, beside the format's own classes and from the
+// same bounds (sayings_file.h), each class named for what it decides:
+//   is_printable  7-bit text that shows as itself: a space and up, not DEL;
+//   is_control    a byte that a terminal does not show as text, warned of
+//                 in a saying; TAB and CR lay out a line, so they pass;
+//   needs_quoting a byte that a name in a message cannot show as it is:
+//                 every one that is not printable, TAB and CR too.
+constexpr bool is_printable(int c) {
+    return c >= first_printable && c < del;
 }
+constexpr bool is_control(unsigned char b) {
+    return (b < first_printable && b != '\t' && b != '\r') || b == del;
+}
+constexpr bool needs_quoting(unsigned char b) {
+    return b < first_printable || b == del;
+}
+
+// A file with no count at its head whose first byte (after the white space
+// the head takes) is printable, or a sign without digits: a text given where
+// a sayings file belongs, and the mend of that.
 inline const char text_not_sayings_file[] =
     "it looks like a text: make a sayings file of it with vespik-file pack";
 
@@ -44,12 +60,7 @@ std::string counted(std::uint64_t n, const char *one, const char *many);
 // and check alike.
 std::string empty_saying(bool white_space);
 
-// Control bytes that a terminal does not show as text; TAB and CR lay out a
-// line, so they pass.
-constexpr bool is_control(unsigned char b) {
-    return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-}
-// The warning of one in a saying, for pack and check alike.
+// The warning of a control byte in a saying, for pack and check alike.
 std::string control_byte(unsigned char c);
 
 // The findings that come once a line, and may come for every line: a file of
@@ -80,6 +91,11 @@ class listing_cap {
     explicit listing_cap(const reporter &report) : report(report) {}
     // Reports f, a finding of that kind, unless its kind has been listed enough.
     void say(line_kind kind, const finding &f);
+    // Whether the next finding of that kind is only counted: its words need
+    // not be put together.
+    bool full(line_kind kind) const {
+        return kinds[static_cast<int>(kind)].lines >= listed_lines;
+    }
     // One finding for each kind with lines not listed: how many, at the first.
     void finish();
 

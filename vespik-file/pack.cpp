@@ -23,12 +23,10 @@ struct first_reading {
     text_reading found;
 };
 
-// Each text's place comes from the first reading of the ones before it: the
-// second reading must find them the same, or the run has failed already.
-text_place place_of(const std::vector<text_source> &texts, const std::vector<first_reading> &first,
-                    std::size_t i) {
-    bool last = i + 1 == texts.size();
-    return i == 0 ? text_place{0, last} : place_after(first[i - 1].found, last);
+// What the texts before text i leave it comes from their first readings: the
+// second must find it the same, or the run has failed already.
+text_place place_of(const std::vector<first_reading> &first, std::size_t i) {
+    return i == 0 ? text_place{} : first[i - 1].found.after;
 }
 
 } // namespace
@@ -68,7 +66,7 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
         first[i].start = text.scratch != nullptr ? 0 : ftello(text.in);
         text_reading &found = first[i].found;
         found = read_text(text.in, delimiter, text.report, nullptr, text.scratch,
-                          place_of(texts, first, i), text.not_text_hint);
+                          place_of(first, i), i + 1 == texts.size(), text.not_text_hint);
         if (found.read_error != 0) {
             *why = {text.name, found.read_error, ""};
             return false;
@@ -79,7 +77,7 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
             return false;
         }
         refused = refused || found.refused;
-        sayings = found.sayings;
+        sayings = found.after.sayings_before;
     }
     if (refused)
         return false;
@@ -106,16 +104,17 @@ bool pack(const std::vector<text_source> &texts, output_file &out, failure *why,
         }
         // What the first reading said is not said again, only counted.
         text_reading found = read_text(
-            again, delimiter, [](const finding &) {}, &body, nullptr, place_of(texts, first, i),
-            text.not_text_hint);
+            again, delimiter, [](const finding &) {}, &body, nullptr, place_of(first, i),
+            i + 1 == texts.size(), text.not_text_hint);
         if (found.read_error != 0) {
             *why = {again_name, found.read_error, ""};
             return false;
         }
         const text_reading &expected = first[i].found;
-        if (found.sayings != expected.sayings || found.bytes != expected.bytes ||
-            found.digest != expected.digest || found.findings != expected.findings ||
-            found.refused || (text.stamp && text.stamp() != first[i].stamp))
+        if (found.after.sayings_before != expected.after.sayings_before ||
+            found.bytes != expected.bytes || found.digest != expected.digest ||
+            found.findings != expected.findings || found.refused ||
+            (text.stamp && text.stamp() != first[i].stamp))
             return changed(text);
     }
     if (int cause = body.flush(); write_error == 0)

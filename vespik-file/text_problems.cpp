@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 namespace vespik_file {
 
@@ -65,20 +64,17 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
         nul[i % 4] += start[i] == 0;
         ++bytes[i % 4];
     }
-    // Whether more than half of the bytes at these offsets modulo 4 are NUL.
-    auto mostly_nul = [&](std::initializer_list<int> offsets) {
-        std::size_t of_them = 0, all = 0;
-        for (int k : offsets) {
-            of_them += nul[k];
-            all += bytes[k];
-        }
+    // Whether more than half of the bytes at the two offsets modulo 4 are NUL.
+    auto mostly_nul = [&](const int(&offsets)[2]) {
+        std::size_t of_them = nul[offsets[0]] + nul[offsets[1]];
+        std::size_t all = bytes[offsets[0]] + bytes[offsets[1]];
         return all != 0 && 2 * of_them > all;
     };
     // A character of UTF-32 below U+10000 has two NULs at its top, where
     // UTF-16 has a letter every other pair: UTF-32 first. ASCII in UTF-16
     // has a NUL in each pair: after the letter when little-endian.
     struct pattern {
-        std::initializer_list<int> nul_at;
+        int nul_at[2];
         std::size_t width;
         bool big;
         const char *name, *order, *iconv_name, *why;
@@ -106,7 +102,7 @@ std::optional<wide_text> wide_text_of(const unsigned char *start, std::size_t si
             for (std::size_t k = 0; k < p.width; ++k)
                 code |= static_cast<std::uint32_t>(start[u * p.width + k])
                         << 8 * (p.big ? p.width - 1 - k : k);
-            text += is_space(static_cast<int>(code)) || (code >= 0x20 && code < 0x7F) ||
+            text += is_space(static_cast<int>(code)) || is_printable(static_cast<int>(code)) ||
                     (code >= 0xA0 && code <= 0x2FFF);
         }
         if (10 * text <= 9 * units)
@@ -314,7 +310,6 @@ void text_rules::eight_bit_byte(unsigned char c, place at) {
 }
 
 void text_rules::text_ends(place end, bool read_failed) {
-    eight_bit_line_ends();
     findings.cap.finish();
     if (read_failed)
         return;

@@ -15,14 +15,12 @@
 
 namespace vespik_file {
 
-// Where a text stands among those that make one file: after sayings of the
-// ones before it, and whether it is the last (after which the sayings are
-// counted). While no saying came before it, its first saying is the file's,
-// which the head could swallow. What the texts before met, and said once a
-// run, goes on too.
+// What the texts before one leave to it, among those that make one file: the
+// sayings so far (while there are none, its first saying is the file's, which
+// the head could swallow), whether a line of the delimiter was met, and
+// whether the hint to say -d %, given once a run, was given.
 struct text_place {
     long sayings_before = 0;
-    bool last = true;
     bool delimiter_met = false;
     bool hinted_at_percent = false;
 };
@@ -103,12 +101,12 @@ class eight_bit_lines {
 // lines. Places are those of the text as read.
 class text_rules {
   public:
-    // among: where the text stands among those that make the file;
-    // delimiter: of entries, or nullptr for lines; not_text_hint: what to
-    // say when the text is no text at all, or "".
-    text_rules(const reporter &report, const text_place &among, const std::string *delimiter,
-               const std::string &not_text_hint)
-        : findings{report}, sayings(among.sayings_before), last(among.last),
+    // among: what the texts before it leave; last: the sayings are counted
+    // after it; delimiter: of entries, or nullptr for lines; not_text_hint:
+    // what to say when the text is no text at all, or "".
+    text_rules(const reporter &report, const text_place &among, bool last,
+               const std::string *delimiter, const std::string &not_text_hint)
+        : findings{report}, sayings(among.sayings_before), last(last),
           delimiter_met(among.delimiter_met), hinted_at_percent(among.hinted_at_percent),
           delimiter(delimiter), not_text_hint(not_text_hint) {}
 
@@ -167,12 +165,9 @@ class text_rules {
     std::uint64_t findings_count() const {
         return findings.count;
     }
-    // What goes on to the next text.
-    text_place place_after(bool last_text) const {
-        return {sayings, last_text, delimiter_met, hinted_at_percent};
-    }
-    long sayings_so_far() const {
-        return sayings;
+    // What this text and those before it leave to the next.
+    text_place place_after() const {
+        return {sayings, delimiter_met, hinted_at_percent};
     }
 
   private:

@@ -89,14 +89,14 @@ sweep sweep_of(const unsigned char *p, std::size_t size) {
         std::uint64_t x;
         std::memcpy(&x, p + i, 8);
         any |= x;
-        // A top bit for each byte below 0x20, and for each byte 0x7F (one
-        // more than it is below 0x80); bytes of 0x80 and up may set others.
-        std::uint64_t del = x ^ (0x7F * ones);
-        low |= ((x - 0x20 * ones) | (del - ones)) & ~x;
+        // A top bit for each byte below first_printable, and for each DEL
+        // (one more than it is below 0x80); bytes of 0x80 and up may set others.
+        std::uint64_t dels = x ^ (del * ones);
+        low |= ((x - first_printable * ones) | (dels - ones)) & ~x;
     }
     for (; i < size; ++i) {
         any |= p[i];
-        low |= p[i] < 0x20 || p[i] == 0x7F ? tops : 0;
+        low |= p[i] < first_printable || p[i] == del ? tops : 0;
     }
     return {(any & tops) != 0, (low & tops) != 0};
 }
@@ -431,15 +431,11 @@ void read_entries(byte_reader &text, const std::string &delimiter, entry_sink &s
 
 } // namespace
 
-text_place place_after(const text_reading &reading, bool last) {
-    return {reading.sayings, last, reading.delimiter_met, reading.hinted_at_percent};
-}
-
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
                        const reporter &report, packer *to, std::FILE *copy, const text_place &among,
-                       const std::string &not_text_hint) {
+                       bool last, const std::string &not_text_hint) {
     text_reading reading;
-    text_rules rules(report, among, delimiter ? &*delimiter : nullptr, not_text_hint);
+    text_rules rules(report, among, last, delimiter ? &*delimiter : nullptr, not_text_hint);
     blocks text(in, copy, reading);
     auto [start, size] = text.first();
     if (rules.take_start(start, size)) {
@@ -454,10 +450,7 @@ text_reading read_text(std::FILE *in, const std::optional<std::string> &delimite
         }
         rules.text_ends(end, reading.read_error != 0);
     }
-    text_place after = rules.place_after(among.last);
-    reading.sayings = after.sayings_before;
-    reading.delimiter_met = after.delimiter_met;
-    reading.hinted_at_percent = after.hinted_at_percent;
+    reading.after = rules.place_after();
     reading.findings = rules.findings_count();
     reading.refused = rules.refused();
     reading.digest = text.digest();

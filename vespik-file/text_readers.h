@@ -18,23 +18,20 @@ namespace vespik_file {
 
 // What one reading of a text found.
 struct text_reading {
-    long sayings = 0;           // up to the end of this text, the texts before it too
+    text_place after;           // what it and the texts before leave: the sayings so far
     std::uint64_t bytes = 0;    // of the text
     std::uint64_t digest = 0;   // a sum of its bytes (XXH3): another reading must find it again
     std::uint64_t findings = 0; // reported, of every kind
     bool refused = false;
-    bool delimiter_met = false;     // a line of it, in this text or one before
-    bool hinted_at_percent = false; // the hint to say -d %, here or before
-    int read_error = 0;             // errno of a failed read of the text, or 0
-    int copy_error = 0;             // errno of a failed write of the copy, or 0
+    int read_error = 0; // errno of a failed read of the text, or 0
+    int copy_error = 0; // errno of a failed write of the copy, or 0
 };
 
-// The place of the text after one that reading found.
-text_place place_after(const text_reading &reading, bool last);
-
-// not_text_hint: what to say when the text is no text at all, or "".
+// among: what the texts before leave; last: the sayings are counted after
+// it; not_text_hint: what to say when the text is no text at all, or "".
 text_reading read_text(std::FILE *in, const std::optional<std::string> &delimiter,
                        const reporter &report, packer *to, std::FILE *copy,
-                       const text_place &among = {}, const std::string &not_text_hint = "");
+                       const text_place &among = {}, bool last = true,
+                       const std::string &not_text_hint = "");
 
 } // namespace vespik_file

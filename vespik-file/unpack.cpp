@@ -170,7 +170,7 @@ bool unpack(std::FILE *in, const std::string &name, output_file &out, failure *w
     if (!head.has_number) {
         int first = head.written[0] != '\0' ? head.written[0] : std::getc(in);
         *why = {name, 0,
-                looks_like_text(first)
+                is_printable(first)
                     ? std::string("no count at its head: ") + text_not_sayings_file
                     : "no count at its head, so vespik cannot read it (try vespik-file check)"};
         return false;
