@@ -233,6 +233,17 @@ TEST_P(FastPass, MatchesTheReferenceOnGeneratedFiles) {
         }
 }
 
+// Runs of unchosen lines that span blocks, skipped by their LFs: the line
+// each run leads to, in the block where it stands, must be the one printed.
+TEST_P(FastPass, SkipsRunsOfUnchosenLinesAcrossBlocks) {
+    std::mt19937 random(11);
+    sample s = make_sample(random, 30000, 60, 0, true, true, 30000);
+    ASSERT_GT(s.file.size(), 3 * block);
+    for (std::size_t chosen : {1, 2, 12345, 29999})
+        s.order[chosen] = 1;
+    expect_same(s, "four chosen among 30000 lines");
+}
+
 TEST_P(FastPass, MatchesTheReferenceWhereBlocksMeetLines) {
     // Every placement of an LF, a code, a byte above the table and a plain
     // letter within the bytes around the end of the first block, small and

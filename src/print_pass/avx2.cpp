@@ -46,6 +46,21 @@ inline std::uint64_t mask_of(flags f) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.a))} |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.b))} << 32;
 }
+// A byte found takes one from its lane (a compare's all ones); the lanes
+// are summed only for the total.
+struct byte_count {
+    __m256i lanes = _mm256_setzero_si256();
+    void add(bytes x, unsigned char c) {
+        flags is = equal(x, c);
+        lanes = _mm256_sub_epi8(_mm256_sub_epi8(lanes, is.a), is.b);
+    }
+    unsigned total() const {
+        __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+        __m128i two =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        return static_cast<unsigned>(_mm_cvtsi128_si32(two) + _mm_extract_epi16(two, 4));
+    }
+};
 
 // The bytes saved come from one lookup of sixteen entries for each high half
 // of a code, by its low half, the six results then picked by the bits of the

@@ -37,6 +37,16 @@ inline flags except(flags a, bytes x, unsigned char c) {
 inline std::uint64_t mask_of(flags f) {
     return f;
 }
+// A compare's mask is counted at once: one instruction.
+struct byte_count {
+    unsigned n = 0;
+    void add(bytes x, unsigned char c) {
+        n += bits_in(equal(x, c));
+    }
+    unsigned total() const {
+        return n;
+    }
+};
 
 // The bytes saved from one lookup in a table of 128 entries (vpermi2b),
 // indexed by the low seven bits of the bytes with the top bit set, summed in

@@ -13,6 +13,8 @@
 //   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
 //     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
+//   byte_count, with add(bytes x, unsigned char c) for up to turn_windows
+//     windows, total(): how many of the bytes added are c;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
 //     a window, total(): the bytes that the codes among all the bytes added
 //     save, and last_upto(k): those of the first k bytes added last
@@ -260,7 +262,43 @@ std::size_t first_odd(const unsigned char *p, std::size_t n) {
     return i;
 }
 
+// Windows of LFs counted before a branch on their count (see skip_lines):
+// byte_count holds that many.
+constexpr std::size_t turn_windows = 8;
+
+const unsigned char *skip_lines(const unsigned char *p, const unsigned char *end,
+                                std::size_t *lines) {
+    std::size_t left = *lines;
+    // The LFs of a turn of windows counted together: most turns end no line
+    // that stops the skip, and a branch a window would cost more than the
+    // count. A turn that does is looked at again a window at a time.
+    constexpr std::size_t turn = turn_windows * window;
+    for (; static_cast<std::size_t>(end - p) >= turn; p += turn) {
+        byte_count lfs;
+        for (std::size_t k = 0; k < turn; k += window)
+            lfs.add(load(p + k), '\n');
+        unsigned count = lfs.total();
+        if (count >= left)
+            break;
+        left -= count;
+    }
+    for (; p < end; p += window) {
+        std::uint64_t lfs =
+            mask_of(equal(load(p), '\n')) & bits_below(static_cast<std::size_t>(end - p));
+        std::size_t count = bits_in(lfs);
+        if (count >= left) {
+            for (std::size_t k = 1; k < left; ++k)
+                lfs &= lfs - 1;
+            *lines = 0;
+            return p + __builtin_ctzll(lfs) + 1;
+        }
+        left -= count;
+    }
+    *lines = left;
+    return end;
+}
+
 // The set's kernels; needs comes from the build (VESPIK_NEEDS).
 constexpr kernels kernels_named(const char *name, const char *needs) {
-    return {name, needs, expand, summarize, plain_lines, first_odd};
+    return {name, needs, expand, summarize, plain_lines, first_odd, skip_lines};
 }

@@ -89,6 +89,11 @@ struct kernels {
     // The offset of the first of the n bytes at p that is no text (no_text
     // in sayings_file.h), or n; reads none past them.
     std::size_t (*first_odd)(const unsigned char *p, std::size_t n);
+    // From p, past the LFs of the next *lines lines (*lines at least 1) or
+    // to end, whichever comes first; *lines is left less the LFs passed.
+    // Reads up to slack bytes past end.
+    const unsigned char *(*skip_lines)(const unsigned char *p, const unsigned char *end,
+                                       std::size_t *lines);
 };
 
 // Every set this build holds, fastest first, whether this processor runs it

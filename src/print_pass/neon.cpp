@@ -47,6 +47,19 @@ inline std::uint64_t mask_of(flags f) {
     uint8x16_t all = vpaddq_u8(ab, cd);
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(all, all)), 0);
 }
+// A byte found takes one from its lane (a compare's all ones); the lanes
+// are summed only for the total.
+struct byte_count {
+    uint8x16_t lanes = vdupq_n_u8(0);
+    void add(bytes x, unsigned char c) {
+        flags is = equal(x, c);
+        for (const uint8x16_t &v : is.v)
+            lanes = vsubq_u8(lanes, v);
+    }
+    unsigned total() const {
+        return vaddlvq_u8(lanes);
+    }
+};
 
 using saved_tally = saved_by_bytes;
 

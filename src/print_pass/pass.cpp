@@ -11,8 +11,8 @@
 
 namespace {
 
-// The pass works on whole blocks. A run of unchosen lines is skipped with one
-// memchr a line; a run of chosen ones is expanded as one range, in chunks,
+// The pass works on whole blocks. A run of unchosen lines is skipped by
+// counting its LFs; a run of chosen ones is expanded as one range, in chunks,
 // its LFs put out twice (the line's own and the empty line after it). The
 // buffers are static: no memory grows with the file. Output is flushed at
 // 64 KiB, so that a block of nothing but the longest word's code, which
@@ -58,19 +58,21 @@ std::size_t print_block_from(std::int64_t at) {
 
 // From p, a byte of the unchosen line *index, past the LF of every unchosen
 // line that follows, to the first byte of the next chosen line, of the line
-// after last, or to end; *index becomes the number of that line.
-const unsigned char *past_unchosen(const unsigned char *p, const unsigned char *end,
-                                   const std::int16_t *order, std::int16_t *index,
-                                   std::int16_t last) {
-    while (p < end) {
-        auto lf = static_cast<const unsigned char *>(
-            std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (lf == nullptr)
-            return end;
-        p = lf + 1;
-        if (++*index > last || order[*index] != 0)
-            break;
+// after last, or to end; *index becomes the number of that line. *next is
+// that line's number, found again only once *index has passed it: a run of
+// unchosen lines may span many blocks.
+const unsigned char *past_unchosen(const print_pass::kernels &k, const unsigned char *p,
+                                   const unsigned char *end, const std::int16_t *order,
+                                   std::int16_t *index, std::int16_t last, std::int16_t *next) {
+    if (*next < *index) {
+        *next = *index;
+        while (*next <= last && order[*next] == 0)
+            ++*next;
     }
+    auto lines = static_cast<std::size_t>(*next - *index);
+    std::size_t left = lines;
+    p = k.skip_lines(p, end, &left);
+    *index = static_cast<std::int16_t>(*index + static_cast<std::int16_t>(lines - left));
     return p;
 }
 
@@ -90,6 +92,7 @@ pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t availab
     while (!every_line && last >= 0 && order[last] == 0)
         --last;
     std::int16_t index = 0;
+    std::int16_t next = -1; // the chosen line that a run of unchosen ones leads to
     // The chosen lines from index on still to print; with every line, more than any file holds.
     std::size_t lines = every_line ? SIZE_MAX : 0;
     pass_result result;
@@ -107,7 +110,7 @@ pass_result pass(std::FILE *fin, const std::int16_t *order, std::int16_t availab
         while (p < end && (every_line || index <= last)) {
             if (!every_line && lines == 0) {
                 if (order[index] == 0) {
-                    p = past_unchosen(p, end, order, &index, last);
+                    p = past_unchosen(k, p, end, order, &index, last, &next);
                     continue;
                 }
                 // The chosen lines from here on make one range, however many blocks it takes.

@@ -72,6 +72,22 @@ inline std::uint64_t mask_of(flags f) {
         m |= ((f.word[k] & high_bits) * 0x0002040810204081u) >> 56 << 8 * k;
     return m;
 }
+// Each found byte's top bit moved to its low bit and the eight words added
+// (no byte passes 8), then the bytes of the sum added by one multiplication
+// into the top byte (no sum passes 64).
+struct byte_count {
+    unsigned n = 0;
+    void add(bytes x, unsigned char c) {
+        flags is = equal(x, c);
+        std::uint64_t sum = 0;
+        for (std::uint64_t word : is.word)
+            sum += (word & high_bits) >> 7;
+        n += static_cast<unsigned>(sum * ones >> 56);
+    }
+    unsigned total() const {
+        return n;
+    }
+};
 
 using saved_tally = saved_by_bytes;
 

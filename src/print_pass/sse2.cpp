@@ -51,6 +51,20 @@ inline std::uint64_t mask_of(flags f) {
         m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(f.v[k]))} << 16 * k;
     return m;
 }
+// A byte found takes one from its lane (a compare's all ones); the lanes
+// are summed only for the total.
+struct byte_count {
+    __m128i lanes = _mm_setzero_si128();
+    void add(bytes x, unsigned char c) {
+        flags is = equal(x, c);
+        for (const __m128i &v : is.v)
+            lanes = _mm_sub_epi8(lanes, v);
+    }
+    unsigned total() const {
+        __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+};
 
 using saved_tally = saved_by_bytes;
 
