@@ -62,15 +62,66 @@ struct byte_count {
     }
 };
 
-// The bytes saved come from one lookup of sixteen entries for each high half
-// of a code, by its low half, the six results then picked by the bits of the
-// high half (a tree of blends keyed on bits 4, 5 and 6); a part of a window,
-// a byte at a time.
-constexpr unsigned halves = (end_of_codes - first_code + 15) / 16;
-static_assert(first_code == 0x80 && halves == 6 && end_of_codes <= 0xE0,
+// Lookups by a byte's halves (pshufb), which give any set of bytes in at
+// most eight classes of high halves: the high half picks a class bit, the
+// low half the classes that take it.
+struct half_tables {
+    std::uint8_t high[16];
+    std::uint8_t low[16];
+};
+template <class F> consteval half_tables tables_of(F in_set) {
+    half_tables t{};
+    std::uint16_t classes[8]{};
+    unsigned used = 0;
+    for (unsigned h = 0; h < 16; ++h) {
+        std::uint16_t lows = 0;
+        for (unsigned l = 0; l < 16; ++l)
+            lows = static_cast<std::uint16_t>(lows | (in_set(h << 4 | l) ? 1u << l : 0u));
+        if (lows == 0)
+            continue;
+        unsigned c = 0;
+        while (c < used && classes[c] != lows)
+            ++c;
+        if (c == used) {
+            if (used == 8)
+                throw "more than eight classes of high halves";
+            classes[used++] = lows;
+        }
+        t.high[h] = static_cast<std::uint8_t>(1u << c);
+        for (unsigned l = 0; l < 16; ++l)
+            if ((lows >> l & 1) != 0)
+                t.low[l] = static_cast<std::uint8_t>(t.low[l] | 1u << c);
+    }
+    return t;
+}
+constexpr half_tables no_text_halves = tables_of([](unsigned b) { return no_text(b); });
+
+inline __m256i table16(const std::uint8_t *t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+// Two lookups and their meeting, flagged by the top bit: a saturating add
+// of 0x7F sets it in every byte that is not 0.
+inline flags no_text_in(bytes x) {
+    const __m256i high = table16(no_text_halves.high);
+    const __m256i low = table16(no_text_halves.low);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    auto one = [&](__m256i v) {
+        __m256i h = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i l = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
+        return _mm256_adds_epu8(_mm256_and_si256(h, l), _mm256_set1_epi8(0x7F));
+    };
+    return {one(x.a), one(x.b)};
+}
+
+// The bytes saved come from three lookups by a code's low half (pshufb), in
+// tables that hold two high halves each, one in each half of a byte: bits 5
+// and 6 of the code pick the table (two blends), bit 4 the half of the byte.
+constexpr unsigned rows = (end_of_codes - first_code + 15) / 16;
+static_assert(first_code == 0x80 && rows <= 6 && end_of_codes <= 0xE0,
               "the codes are the high halves 8 to 13, which bits 4 to 6 tell apart");
+static_assert(longest_word - 1 < 16, "what a code saves must fit half a byte");
 struct saved_tally {
-    __m256i table[halves];
+    __m256i pairs[3];
     __m256i sums = _mm256_setzero_si256();
     // What each byte added last saves, when it was a whole window; else its bytes.
     __m256i last[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -78,26 +129,27 @@ struct saved_tally {
     std::uint64_t rest = 0;
     saved_tally() {
         const byte_weights &w = weights();
-        for (unsigned h = 0; h < halves; ++h)
-            table[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
-                reinterpret_cast<const __m128i *>(w.saved + first_code + std::size_t{16} * h)));
+        for (unsigned t = 0; t < 3; ++t) {
+            std::uint8_t both[16];
+            for (unsigned l = 0; l < 16; ++l)
+                both[l] = static_cast<std::uint8_t>(w.saved[first_code + 32 * t + l] |
+                                                    w.saved[first_code + 32 * t + 16 + l] << 4);
+            pairs[t] = table16(both);
+        }
     }
     __m256i saved_of(__m256i x) const {
-        // With the top bit turned over, a byte below 0x80 looks up nothing.
-        __m256i index = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
-        __m256i t[halves];
-        for (unsigned h = 0; h < halves; ++h)
-            t[h] = _mm256_shuffle_epi8(table[h], index);
-        // A blend takes each byte's top bit: bits 4, 5 and 6 of x moved there.
-        __m256i bit4 = _mm256_slli_epi16(x, 3);
-        __m256i bit5 = _mm256_slli_epi16(x, 2);
+        // The top bit turned over and 0x20 added, saturating: a byte below
+        // 0x80 or from 0xE0 up gets its top bit set, and looks up nothing.
+        __m256i index = _mm256_adds_epu8(
+            _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80))), _mm256_set1_epi8(0x20));
+        __m256i bit5 = _mm256_slli_epi16(x, 2); // a blend takes each byte's top bit
         __m256i bit6 = _mm256_slli_epi16(x, 1);
-        __m256i rows01 = _mm256_blendv_epi8(t[0], t[1], bit4);
-        __m256i rows23 = _mm256_blendv_epi8(t[2], t[3], bit4);
-        __m256i rows45 = _mm256_blendv_epi8(t[4], t[5], bit4);
-        __m256i saved = _mm256_blendv_epi8(_mm256_blendv_epi8(rows01, rows23, bit5), rows45, bit6);
-        // From 0xE0 up (-32 and up as signed bytes) no byte saves anything.
-        return _mm256_and_si256(saved, _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), x));
+        __m256i bit4 = _mm256_slli_epi16(x, 3);
+        __m256i both = _mm256_blendv_epi8(_mm256_shuffle_epi8(pairs[0], index),
+                                          _mm256_shuffle_epi8(pairs[1], index), bit5);
+        both = _mm256_blendv_epi8(both, _mm256_shuffle_epi8(pairs[2], index), bit6);
+        __m256i half = _mm256_blendv_epi8(both, _mm256_srli_epi16(both, 4), bit4);
+        return _mm256_and_si256(half, _mm256_set1_epi8(0x0F));
     }
     void add(const unsigned char *p, std::size_t n) {
         if (n < window) {
@@ -112,6 +164,13 @@ struct saved_tally {
         sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[0], _mm256_setzero_si256()));
         sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[1], _mm256_setzero_si256()));
     }
+    // The four lanes added in registers: through memory, each sum would
+    // wait for a store.
+    static std::uint64_t sum_of(__m256i lanes) {
+        __m128i two =
+            _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(two) + _mm_extract_epi64(two, 1));
+    }
     std::uint64_t last_upto(std::size_t n) const {
         if (last_bytes != nullptr)
             return summarize_bytes_one_by_one(last_bytes, n).saved;
@@ -121,19 +180,14 @@ struct saved_tally {
                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
         __m256i to = _mm256_set1_epi8(static_cast<char>(n));
         __m256i second = _mm256_set1_epi8(static_cast<char>(n < 32 ? 0 : n - 32));
-        __m256i kept = _mm256_add_epi64(
+        return sum_of(_mm256_add_epi64(
             _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(to, index), last[0]),
                             _mm256_setzero_si256()),
             _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpgt_epi8(second, index), last[1]),
-                            _mm256_setzero_si256()));
-        alignas(32) std::uint64_t lanes[4];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), kept);
-        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+                            _mm256_setzero_si256())));
     }
     std::uint64_t total() const {
-        alignas(32) std::uint64_t lanes[4];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), sums);
-        return rest + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        return rest + sum_of(sums);
     }
 };
 

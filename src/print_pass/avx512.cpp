@@ -61,25 +61,27 @@ struct saved_tally {
         last = _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
         sums = _mm512_add_epi64(sums, _mm512_sad_epu8(last, _mm512_setzero_si512()));
     }
-    std::uint64_t last_upto(std::size_t n) const {
-        alignas(64) std::uint64_t lanes[8];
-        _mm512_store_si512(lanes, _mm512_sad_epu8(_mm512_maskz_mov_epi8(bits_below(n), last),
-                                                  _mm512_setzero_si512()));
-        std::uint64_t saved = 0;
-        for (std::uint64_t lane : lanes)
-            saved += lane;
-        return saved;
+    // The eight lanes added in registers: through memory, each sum would
+    // wait for a store. (Masked extracts: g++ 12 warns of the undefined
+    // source that the plain ones and the casts pass on.)
+    static std::uint64_t sum_of(__m512i lanes) {
+        __m256i four = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, lanes, 0),
+                                        _mm512_maskz_extracti64x4_epi64(0xF, lanes, 1));
+        __m128i two =
+            _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(two) + _mm_extract_epi64(two, 1));
     }
+    std::uint64_t last_upto(std::size_t n) const {
+        return sum_of(
+            _mm512_sad_epu8(_mm512_maskz_mov_epi8(bits_below(n), last), _mm512_setzero_si512()));
+    }
+    // A whole window by a plain load, which the compiler can share with
+    // the loop's own: it keeps a masked one even with all bits set.
     void add(const unsigned char *p, std::size_t n) {
-        add(_mm512_maskz_loadu_epi8(bits_below(n), p));
+        add(n >= window ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(bits_below(n), p));
     }
     std::uint64_t total() const {
-        alignas(64) std::uint64_t lanes[8];
-        _mm512_store_si512(lanes, sums);
-        std::uint64_t saved = 0;
-        for (std::uint64_t lane : lanes)
-            saved += lane;
-        return saved;
+        return sum_of(sums);
     }
 };
 
@@ -112,6 +114,8 @@ inline std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to)
 }
 // A listed byte more costs little to pack, less than a branch on each run's length.
 constexpr bool breaks_runs = true;
+
+#include "print_pass/no_text_by_compares.h"
 
 #include "print_pass/generic.h"
 

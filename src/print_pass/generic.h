@@ -13,6 +13,8 @@
 //   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
 //     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
+//   flags no_text_in(bytes x): the bytes of x that are no text (no_text in
+//     sayings_file.h; no_text_by_compares.h where the unit has no faster way);
 //   byte_count, with add(bytes x, unsigned char c) for up to turn_windows
 //     windows, total(): how many of the bytes added are c;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
@@ -38,20 +40,6 @@
     flags lf = equal(x, '\n');
     *lfs = mask_of(lf);
     return mask_of(either(at_least(x, first_code), lf));
-}
-
-// The bytes of x that are no text (no_text in sayings_file.h).
-[[gnu::always_inline]] inline flags no_text_in(bytes x) {
-    flags control = except(except(below(x, first_printable), x, '\t'), x, '\n');
-    return either(either(control, equal(x, del)), at_least(x, end_of_codes));
-}
-
-// Bit i set when byte i of the window at p is LF; in *odd, when it is no text.
-[[gnu::always_inline]] inline std::uint64_t line_marks(const unsigned char *p, std::uint64_t *odd) {
-    bytes x = load(p);
-    flags lf = equal(x, '\n');
-    *odd = mask_of(no_text_in(x));
-    return mask_of(lf);
 }
 
 // Each literal run is copied in one move of run_size bytes, half a window,
@@ -210,18 +198,19 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     for (const unsigned char *at = p; at < end; at += window) {
         auto left = static_cast<std::size_t>(end - at);
         std::size_t tallied = left < window ? left : window;
-        std::uint64_t odd;
-        std::uint64_t lfs = line_marks(at, &odd);
+        bytes x = load(at);
+        flags lf = equal(x, '\n');
+        flags no_text = no_text_in(x);
         std::uint64_t in_range = bits_below(left);
-        lfs &= in_range;
-        odd &= in_range;
         // Most windows hold no LF and nothing odd: no more to do there.
-        if ((lfs | odd) == 0) [[likely]] {
+        if ((mask_of(either(lf, no_text)) & in_range) == 0) [[likely]] {
             tally.add(at, tallied);
             continue;
         }
+        std::uint64_t lfs = mask_of(lf) & in_range;
+        std::uint64_t odd = mask_of(no_text) & in_range;
+        std::uint64_t before = tally.total(); // saved before the window
         tally.add(at, tallied);
-        std::uint64_t before = tally.total() - tally.last_upto(tallied); // the window's
 
         // The line looked at began in this window or before it.
         for (;;) {

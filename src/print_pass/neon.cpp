@@ -69,6 +69,8 @@ inline void put_eight(std::uint16_t *to, const std::uint16_t *at, unsigned base)
 
 #include "print_pass/list_by_table.h"
 
+#include "print_pass/no_text_by_compares.h"
+
 #include "print_pass/generic.h"
 
 } // namespace

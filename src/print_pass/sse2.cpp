@@ -72,6 +72,8 @@ using saved_tally = saved_by_bytes;
 
 #include "print_pass/list_by_table.h"
 
+#include "print_pass/no_text_by_compares.h"
+
 #include "print_pass/generic.h"
 
 } // namespace
