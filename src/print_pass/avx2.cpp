@@ -62,56 +62,24 @@ struct byte_count {
     }
 };
 
-// Lookups by a byte's halves (pshufb), which give any set of bytes in at
-// most eight classes of high halves: the high half picks a class bit, the
-// low half the classes that take it.
-struct half_tables {
-    std::uint8_t high[16];
-    std::uint8_t low[16];
-};
-template <class F> consteval half_tables tables_of(F in_set) {
-    half_tables t{};
-    std::uint16_t classes[8]{};
-    unsigned used = 0;
-    for (unsigned h = 0; h < 16; ++h) {
-        std::uint16_t lows = 0;
-        for (unsigned l = 0; l < 16; ++l)
-            lows = static_cast<std::uint16_t>(lows | (in_set(h << 4 | l) ? 1u << l : 0u));
-        if (lows == 0)
-            continue;
-        unsigned c = 0;
-        while (c < used && classes[c] != lows)
-            ++c;
-        if (c == used) {
-            if (used == 8)
-                throw "more than eight classes of high halves";
-            classes[used++] = lows;
-        }
-        t.high[h] = static_cast<std::uint8_t>(1u << c);
-        for (unsigned l = 0; l < 16; ++l)
-            if ((lows >> l & 1) != 0)
-                t.low[l] = static_cast<std::uint8_t>(t.low[l] | 1u << c);
-    }
-    return t;
-}
-constexpr half_tables no_text_halves = tables_of([](unsigned b) { return no_text(b); });
-
 inline __m256i table16(const std::uint8_t *t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
 }
 // Two lookups and their meeting, flagged by the top bit: a saturating add
 // of 0x7F sets it in every byte that is not 0.
-inline flags no_text_in(bytes x) {
-    const __m256i high = table16(no_text_halves.high);
-    const __m256i low = table16(no_text_halves.low);
+inline flags lookup_halves(bytes x, const std::uint8_t *high, const std::uint8_t *low) {
+    const __m256i by_high = table16(high);
+    const __m256i by_low = table16(low);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     auto one = [&](__m256i v) {
-        __m256i h = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        __m256i l = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
+        __m256i h = _mm256_shuffle_epi8(by_high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i l = _mm256_shuffle_epi8(by_low, _mm256_and_si256(v, nibble));
         return _mm256_adds_epu8(_mm256_and_si256(h, l), _mm256_set1_epi8(0x7F));
     };
     return {one(x.a), one(x.b)};
 }
+
+#include "print_pass/no_text_by_halves.h"
 
 // The bytes saved come from three lookups by a code's low half (pshufb), in
 // tables that hold two high halves each, one in each half of a byte: bits 5

@@ -115,7 +115,20 @@ inline std::uint16_t *list(std::uint64_t mask, unsigned base, std::uint16_t *to)
 // A listed byte more costs little to pack, less than a branch on each run's length.
 constexpr bool breaks_runs = true;
 
-#include "print_pass/no_text_by_compares.h"
+// Two lookups, and one test of where they meet. (A masked broadcast: g++
+// 12 warns of the undefined source of the plain one.)
+inline __m512i table16(const std::uint8_t *t) {
+    return _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+inline flags lookup_halves(bytes x, const std::uint8_t *high, const std::uint8_t *low) {
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    return _mm512_test_epi8_mask(
+        _mm512_shuffle_epi8(table16(high), _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble)),
+        _mm512_shuffle_epi8(table16(low), _mm512_and_si512(x, nibble)));
+}
+
+#include "print_pass/no_text_by_halves.h"
 
 #include "print_pass/generic.h"
 

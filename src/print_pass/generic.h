@@ -13,8 +13,10 @@
 //   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
 //     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
-//   flags no_text_in(bytes x): the bytes of x that are no text (no_text in
-//     sayings_file.h; no_text_by_compares.h where the unit has no faster way);
+//   flags no_text_in(bytes x), no_text_or_lf(bytes x): the bytes of x that
+//     are no text (no_text in sayings_file.h), and those and LF
+//     (no_text_by_halves.h where the unit has a lookup instruction,
+//     no_text_by_compares.h otherwise);
 //   byte_count, with add(bytes x, unsigned char c) for up to turn_windows
 //     windows, total(): how many of the bytes added are c;
 //   saved_tally, with add(const unsigned char *p, std::size_t n) for n up to
@@ -191,24 +193,25 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
     // bytes before each LF save give each line's own.
     saved_tally tally;
     std::uint64_t line_saved = 0; // saved before line
+    // Kept here, and put in run only at the end: its stores may alias anything.
+    std::uint64_t lines = 0, shortest = UINT64_MAX, longest = 0;
     auto stop = [&] {
-        run->saved = line_saved;
+        *run = {lines, 0, line_saved, lines == 0 ? 0 : shortest, longest};
         return line;
     };
     for (const unsigned char *at = p; at < end; at += window) {
         auto left = static_cast<std::size_t>(end - at);
         std::size_t tallied = left < window ? left : window;
         bytes x = load(at);
-        flags lf = equal(x, '\n');
-        flags no_text = no_text_in(x);
+        flags marked = no_text_or_lf(x);
         std::uint64_t in_range = bits_below(left);
         // Most windows hold no LF and nothing odd: no more to do there.
-        if ((mask_of(either(lf, no_text)) & in_range) == 0) [[likely]] {
+        if ((mask_of(marked) & in_range) == 0) [[likely]] {
             tally.add(at, tallied);
             continue;
         }
-        std::uint64_t lfs = mask_of(lf) & in_range;
-        std::uint64_t odd = mask_of(no_text) & in_range;
+        std::uint64_t lfs = mask_of(equal(x, '\n')) & in_range;
+        std::uint64_t odd = mask_of(marked) & ~lfs & in_range;
         std::uint64_t before = tally.total(); // saved before the window
         tally.add(at, tallied);
 
@@ -223,12 +226,12 @@ const unsigned char *plain_lines(const unsigned char *p, const unsigned char *en
                 break; // it goes on in the next window
             std::uint64_t saved = before + tally.last_upto(lf);
             std::uint64_t length = static_cast<std::uint64_t>(at + lf - line) + saved - line_saved;
-            run->shortest = run->lines == 0 || length < run->shortest ? length : run->shortest;
-            run->longest = length > run->longest ? length : run->longest;
-            ++run->lines;
+            shortest = length < shortest ? length : shortest;
+            longest = length > longest ? length : longest;
+            ++lines;
             line_saved = saved;
             line = at + lf + 1;
-            if (run->lines == most || line == end || w.space[*line] != 0)
+            if (lines == most || line == end || w.space[*line] != 0)
                 return stop();
             if (lf == window - 1)
                 break; // the next line begins the next window

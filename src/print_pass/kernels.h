@@ -33,8 +33,9 @@ constexpr std::size_t piece = 16; // one move puts out any expansion
 static_assert(piece >= longest, "an expansion must fit its piece");
 static_assert(chunk + window <= 1 << 16, "a chunk's offsets must fit 16 bits");
 
-// The loops find no text as no_text_by_compares.h writes it: below
-// first_printable but TAB and LF, DEL, end_of_codes and up.
+// The loops find no text as no_text_by_compares.h writes it, the bounds
+// that it compares with: below first_printable but TAB and LF, DEL,
+// end_of_codes and up.
 static_assert(end_of_codes > first_code && end_of_codes <= 0x100);
 static_assert(no_text(first_printable - 1) && !no_text(first_printable) && no_text(del) &&
               !no_text('\t') && !no_text('\n') && no_text('\r') && no_text(end_of_codes) &&
