@@ -809,8 +809,10 @@ TEST(Out, SignalsLeaveItWholeOrAsItWasAndNothingBeside) {
             EXPECT_EQ(names_in(dir).size(), 2u);
         }
         if (c.moved) {
-            ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
-            dir += ".moved";
+            // Into a folder of its own, which goes when the tests end.
+            std::string moved = make_temp_dir() + "/moved";
+            ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
+            dir = moved;
         }
         // Without a signal, or with one that was ignored, the input comes to its end.
         const bool ends = c.signal == 0 || c.ignored_at_start;

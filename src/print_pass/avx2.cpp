@@ -23,11 +23,6 @@ inline flags equal(bytes x, unsigned char c) {
     __m256i to = _mm256_set1_epi8(static_cast<char>(c));
     return {_mm256_cmpeq_epi8(x.a, to), _mm256_cmpeq_epi8(x.b, to)};
 }
-inline flags below(bytes x, unsigned char c) {
-    __m256i last = _mm256_set1_epi8(static_cast<char>(c - 1));
-    return {_mm256_cmpeq_epi8(_mm256_min_epu8(x.a, last), x.a),
-            _mm256_cmpeq_epi8(_mm256_min_epu8(x.b, last), x.b)};
-}
 inline flags at_least(bytes x, unsigned char c) {
     if (c == 0x80)
         return x;
@@ -37,10 +32,6 @@ inline flags at_least(bytes x, unsigned char c) {
 }
 inline flags either(flags a, flags b) {
     return {_mm256_or_si256(a.a, b.a), _mm256_or_si256(a.b, b.b)};
-}
-inline flags except(flags a, bytes x, unsigned char c) {
-    flags is = equal(x, c);
-    return {_mm256_andnot_si256(is.a, a.a), _mm256_andnot_si256(is.b, a.b)};
 }
 inline std::uint64_t mask_of(flags f) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(f.a))} |

@@ -20,9 +20,6 @@ inline bytes load(const unsigned char *p) {
 inline flags equal(bytes x, unsigned char c) {
     return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(c)));
 }
-inline flags below(bytes x, unsigned char c) {
-    return _mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(c)));
-}
 inline flags at_least(bytes x, unsigned char c) {
     if (c == 0x80)
         return _mm512_movepi8_mask(x);
@@ -30,9 +27,6 @@ inline flags at_least(bytes x, unsigned char c) {
 }
 inline flags either(flags a, flags b) {
     return a | b;
-}
-inline flags except(flags a, bytes x, unsigned char c) {
-    return _mm512_mask_cmpneq_epi8_mask(a, x, _mm512_set1_epi8(static_cast<char>(c)));
 }
 inline std::uint64_t mask_of(flags f) {
     return f;

@@ -6,12 +6,9 @@
 //
 // The window (types and functions of the including namespace):
 //   bytes load(const unsigned char *p): the 64 bytes at p;
-//   flags equal(bytes x, unsigned char c), below(bytes x, unsigned char c),
-//     at_least(bytes x, unsigned char c): which bytes of x are c, are less
-//     than c, are c or more (unsigned);
+//   flags equal(bytes x, unsigned char c), at_least(bytes x, unsigned char
+//     c): which bytes of x are c, are c or more (unsigned);
 //   flags either(flags a, flags b): a or b;
-//   flags except(flags a, bytes x, unsigned char c): a but where x is c (one
-//     masked compare where the unit has it);
 //   std::uint64_t mask_of(flags f): bit i set when byte i is flagged;
 //   flags no_text_in(bytes x), no_text_or_lf(bytes x): the bytes of x that
 //     are no text (no_text in sayings_file.h), and those and LF

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -118,10 +119,42 @@ void exec_program(const std::string &program, const std::vector<std::string> &ar
     execvp(argv[0], argv.data());
 }
 
+namespace {
+
+// Every folder that make_temp_dir made, removed with all it holds when the
+// test program ends, whether its tests passed or not. Only by the process
+// that made them: a child that ends by exit must leave them to it.
+struct made_folders {
+    pid_t maker = getpid();
+    std::vector<std::string> paths;
+    ~made_folders() {
+        if (getpid() != maker)
+            return;
+        namespace fs = std::filesystem;
+        for (const std::string &path : paths) {
+            std::error_code ignored;
+            // Some tests take the owner's rights away from a folder: given
+            // back before its removal, never through a link.
+            fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+            for (auto i = fs::recursive_directory_iterator(path, ignored);
+                 i != fs::recursive_directory_iterator(); i.increment(ignored))
+                if (!i->is_symlink(ignored) && i->is_directory(ignored))
+                    fs::permissions(i->path(), fs::perms::owner_all, fs::perm_options::add,
+                                    ignored);
+            fs::remove_all(path, ignored);
+        }
+    }
+};
+made_folders made;
+
+} // namespace
+
 std::string make_temp_dir() {
     std::string pattern = ::testing::TempDir() + "vespik-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "mkdtemp failed";
+    else
+        made.paths.push_back(pattern);
     return pattern;
 }
 

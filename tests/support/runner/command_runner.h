@@ -83,7 +83,8 @@ int wait_at_most(pid_t pid, int seconds);
 void exec_program(const std::string &program, const std::vector<std::string> &args,
                   const std::string &preload = "");
 
-// A fresh empty directory under the test's temporary directory.
+// A fresh empty directory under the test's temporary directory, removed
+// with all it holds when the test program ends.
 std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
