@@ -13,6 +13,7 @@
 struct half_tables {
     std::uint8_t high[16];
     std::uint8_t low[16];
+    bool fits = true; // no more than eight classes
 };
 
 template <class F> consteval half_tables halves_of(F in_set) {
@@ -29,8 +30,10 @@ template <class F> consteval half_tables halves_of(F in_set) {
         while (c < used && classes[c] != lows)
             ++c;
         if (c == used) {
-            if (used == 8)
-                throw "the set has more than eight classes of high halves";
+            if (used == 8) {
+                t.fits = false;
+                return t;
+            }
             classes[used++] = static_cast<std::uint16_t>(lows);
         }
         t.high[h] = static_cast<std::uint8_t>(1u << c);
@@ -44,6 +47,8 @@ template <class F> consteval half_tables halves_of(F in_set) {
 inline constexpr half_tables no_text_halves = halves_of([](int b) { return no_text(b); });
 inline constexpr half_tables no_text_or_lf_halves =
     halves_of([](int b) { return no_text(b) || b == '\n'; });
+static_assert(no_text_halves.fits && no_text_or_lf_halves.fits,
+              "the bytes that are no text must fall in eight classes of high halves");
 
 [[gnu::always_inline]] inline flags no_text_in(bytes x) {
     return lookup_halves(x, no_text_halves.high, no_text_halves.low);
