@@ -255,9 +255,8 @@ std::size_t first_odd(const unsigned char *p, std::size_t n) {
 // byte_count holds that many.
 constexpr std::size_t turn_windows = 8;
 
-const unsigned char *skip_lines(const unsigned char *p, const unsigned char *end,
-                                std::size_t *lines) {
-    std::size_t left = *lines;
+skipped skip_lines(const unsigned char *p, const unsigned char *end, std::size_t lines) {
+    std::size_t left = lines;
     // The LFs of a turn of windows counted together: most turns end no line
     // that stops the skip, and a branch a window would cost more than the
     // count. A turn that does is looked at again a window at a time.
@@ -278,13 +277,11 @@ const unsigned char *skip_lines(const unsigned char *p, const unsigned char *end
         if (count >= left) {
             for (std::size_t k = 1; k < left; ++k)
                 lfs &= lfs - 1;
-            *lines = 0;
-            return p + __builtin_ctzll(lfs) + 1;
+            return {p + __builtin_ctzll(lfs) + 1, 0};
         }
         left -= count;
     }
-    *lines = left;
-    return end;
+    return {end, left};
 }
 
 // The set's kernels; needs comes from the build (VESPIK_NEEDS).

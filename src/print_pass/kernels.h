@@ -66,6 +66,13 @@ struct expanded {
     char *end;
 };
 
+// Where a skip of lines stopped: the next byte to read, and how many of the
+// lines it was to pass are still ahead.
+struct skipped {
+    const unsigned char *next;
+    std::size_t lines;
+};
+
 struct kernels {
     const char *name;
     // The instruction sets the loops are built for, as the compiler names
@@ -90,11 +97,9 @@ struct kernels {
     // The offset of the first of the n bytes at p that is no text (no_text
     // in sayings_file.h), or n; reads none past them.
     std::size_t (*first_odd)(const unsigned char *p, std::size_t n);
-    // From p, past the LFs of the next *lines lines (*lines at least 1) or
-    // to end, whichever comes first; *lines is left less the LFs passed.
-    // Reads up to slack bytes past end.
-    const unsigned char *(*skip_lines)(const unsigned char *p, const unsigned char *end,
-                                       std::size_t *lines);
+    // From p, past the LFs of the next lines lines (at least 1) or to end,
+    // whichever comes first. Reads up to slack bytes past end.
+    skipped (*skip_lines)(const unsigned char *p, const unsigned char *end, std::size_t lines);
 };
 
 // Every set this build holds, fastest first, whether this processor runs it

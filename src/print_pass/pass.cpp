@@ -70,10 +70,9 @@ const unsigned char *past_unchosen(const print_pass::kernels &k, const unsigned 
             ++*next;
     }
     auto lines = static_cast<std::size_t>(*next - *index);
-    std::size_t left = lines;
-    p = k.skip_lines(p, end, &left);
-    *index = static_cast<std::int16_t>(*index + static_cast<std::int16_t>(lines - left));
-    return p;
+    print_pass::skipped s = k.skip_lines(p, end, lines);
+    *index = static_cast<std::int16_t>(*index + static_cast<std::int16_t>(lines - s.lines));
+    return s.next;
 }
 
 // The pass of both print_sayings (chosen lines, an empty line after each)
