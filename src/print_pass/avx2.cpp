@@ -128,7 +128,11 @@ struct saved_tally {
     static std::uint64_t sum_of(__m256i lanes) {
         __m128i two =
             _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(two) + _mm_extract_epi64(two, 1));
+        // Stored, not moved to a register: a 32-bit build has no 64-bit move.
+        std::uint64_t sum;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(&sum),
+                         _mm_add_epi64(two, _mm_unpackhi_epi64(two, two)));
+        return sum;
     }
     std::uint64_t last_upto(std::size_t n) const {
         if (last_bytes != nullptr)

@@ -70,12 +70,15 @@ using plain_lines_handler = void (*)(void *context, const plain_run &run);
 int read_lines(std::FILE *fin, line_piece_handler take, plain_lines_handler plain, void *context,
                std::uint64_t split_at = UINT64_MAX);
 
-// The print pass reads its file in blocks of this many bytes (a read costs
+// The print pass reads its file in blocks of this many bytes: a read costs
 // about as much again as finding the LFs of what it brings, so a larger
-// block is faster, up to the few hundred KiB that a processor's second
-// cache holds beside the rest), except for the first print_small_part bytes, read in blocks of
-// print_small_block: every page of its buffer that a read fills first costs a page fault, which in
-// a run on a small file weighs more than the reads saved.
-constexpr std::size_t print_block_size = 1 << 18;
+// block is faster (192 KiB against 128 KiB: 4% off a run that prints three
+// sayings), but its pages count in the process's memory, which must stay
+// below 2 MiB with any input on every build (256 KiB came within a page of
+// it). The first print_small_part bytes are read in blocks of
+// print_small_block: every page of the buffer that a read fills first costs
+// a page fault, which in a run on a small file weighs more than the reads
+// saved.
+constexpr std::size_t print_block_size = 3 << 16;
 constexpr std::size_t print_small_block = 1 << 12;
 constexpr std::size_t print_small_part = 1 << 16;
