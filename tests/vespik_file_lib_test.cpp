@@ -4,6 +4,7 @@
 // end-to-end suite's concern.
 #include "changing_stream.h"
 #include "fixtures.h"
+#include "print_pass/pass.h"
 #include "reference.h"
 #include "reference_packer.h"
 #include "sayings_file.h"
@@ -622,6 +623,10 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
                      .notes = 0};
         return c;
     };
+    // A line longer than the first block that check reads, and the column of
+    // the k-th byte after it.
+    constexpr std::size_t past_a_block = print_block_size + 10000;
+    auto column = [](std::size_t k) { return std::to_string(past_a_block + k); };
     // The lengths when the count covers no line.
     constexpr std::uint64_t none = UINT64_MAX;
     const check_case cases[] = {
@@ -871,17 +876,18 @@ TEST(Check, ReportsProblemsAndNotesOfBrokenFiles) {
           .notes = 2}},
         // Columns count from the line's start, not from the piece read: the
         // bytes stand past the first block of the read.
-        {"2\n" + std::string(140000, 'a') + "\xff\r\x08\nb\n",
-         "2:140001: problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints "
-         "it as it is\n"
-         "2:140002: note: CR byte in the line: vespik prints it as it is, as part of the saying\n"
-         "2:140003: warning: control byte 0x08 (backspace)" +
-             backspace,
+        {"2\n" + std::string(past_a_block, 'a') + "\xff\r\x08\nb\n",
+         "2:" + column(1) +
+             ": problem: byte 0xFF is no word code (those are 0x80 to 0xD7): vespik prints it "
+             "as it is\n" +
+             "2:" + column(2) +
+             ": note: CR byte in the line: vespik prints it as it is, as part of the saying\n" +
+             "2:" + column(3) + ": warning: control byte 0x08 (backspace)" + backspace,
          {.sayings = 2,
-          .bytes = 140008,
+          .bytes = 2 + past_a_block + 6,
           .saved = 0,
           .shortest = 1,
-          .longest = 140003,
+          .longest = past_a_block + 3,
           .problems = 1,
           .notes = 1,
           .warnings = 1}},

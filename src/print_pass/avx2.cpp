@@ -9,6 +9,7 @@ namespace print_pass::avx2 {
 namespace {
 
 #include "print_pass/bytewise.h"
+#include "print_pass/lane_sums.h"
 
 struct bytes {
     __m256i a, b;
@@ -122,17 +123,6 @@ struct saved_tally {
         last[1] = saved_of(x.b);
         sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[0], _mm256_setzero_si256()));
         sums = _mm256_add_epi64(sums, _mm256_sad_epu8(last[1], _mm256_setzero_si256()));
-    }
-    // The four lanes added in registers: through memory, each sum would
-    // wait for a store.
-    static std::uint64_t sum_of(__m256i lanes) {
-        __m128i two =
-            _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-        // Stored, not moved to a register: a 32-bit build has no 64-bit move.
-        std::uint64_t sum;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(&sum),
-                         _mm_add_epi64(two, _mm_unpackhi_epi64(two, two)));
-        return sum;
     }
     std::uint64_t last_upto(std::size_t n) const {
         if (last_bytes != nullptr)

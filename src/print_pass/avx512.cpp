@@ -10,6 +10,7 @@ namespace print_pass::avx512 {
 namespace {
 
 #include "print_pass/bytewise.h"
+#include "print_pass/lane_sums.h"
 
 using bytes = __m512i;
 using flags = __mmask64;
@@ -55,19 +56,12 @@ struct saved_tally {
         last = _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(x), codes, x, more_codes);
         sums = _mm512_add_epi64(sums, _mm512_sad_epu8(last, _mm512_setzero_si512()));
     }
-    // The eight lanes added in registers: through memory, each sum would
-    // wait for a store. (Masked extracts: g++ 12 warns of the undefined
-    // source that the plain ones and the casts pass on.)
+    // The two halves added first. (Masked extracts: g++ 12 warns of the
+    // undefined source that the plain ones and the casts pass on.)
     static std::uint64_t sum_of(__m512i lanes) {
-        __m256i four = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, lanes, 0),
-                                        _mm512_maskz_extracti64x4_epi64(0xF, lanes, 1));
-        __m128i two =
-            _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
-        // Stored, not moved to a register: a 32-bit build has no 64-bit move.
-        std::uint64_t sum;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(&sum),
-                         _mm_add_epi64(two, _mm_unpackhi_epi64(two, two)));
-        return sum;
+        return print_pass::avx512::sum_of(
+            _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, lanes, 0),
+                             _mm512_maskz_extracti64x4_epi64(0xF, lanes, 1)));
     }
     std::uint64_t last_upto(std::size_t n) const {
         return sum_of(
